@@ -1,0 +1,80 @@
+#pragma once
+// Kernel objects with the device's semantics: threads with recorded priorities,
+// mutexes (unnamed and named, create-or-open), auto-reset and manual events with
+// pulse, counting semaphores with a maximum, critical sections, waits and Sleep.
+// Handles are opaque and owned by the caller until CloseHandle.
+#include "platform/kernel/Types.h"
+
+using HANDLE = void*;
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
+
+// The 8-level thread priority scale (0 highest ... 7 idle).
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 0;
+constexpr int THREAD_PRIORITY_HIGHEST = 1;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 2;
+constexpr int THREAD_PRIORITY_NORMAL = 3;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = 4;
+constexpr int THREAD_PRIORITY_LOWEST = 5;
+constexpr int THREAD_PRIORITY_ABOVE_IDLE = 6;
+constexpr int THREAD_PRIORITY_IDLE = 7;
+
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+
+// Last error of the calling thread (ERROR_ALREADY_EXISTS after opening a named object).
+DWORD GetLastError();
+void SetLastError(DWORD e);
+
+// Mutex: recursive for its owner, as on the device. name may be null.
+HANDLE CreateMutex(void* security, BOOL initialOwner, const wchar_t* name);
+BOOL ReleaseMutex(HANDLE h);
+
+// Event: manual or auto reset. PulseEvent releases the waiters present at the call
+// (one for an auto-reset event, or none) and leaves the event non-signalled.
+HANDLE CreateEvent(void* security, BOOL manualReset, BOOL initialState, const wchar_t* name);
+BOOL SetEvent(HANDLE h);
+BOOL ResetEvent(HANDLE h);
+BOOL PulseEvent(HANDLE h);
+
+// Semaphore: a release past the maximum fails (FALSE, count unchanged).
+HANDLE CreateSemaphore(void* security, LONG initialCount, LONG maximumCount, const wchar_t* name);
+BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount);
+
+// Waits in real time; INFINITE waits without a limit.
+DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
+BOOL CloseHandle(HANDLE h);
+
+// Threads. The handle is also a waitable object signalled when the thread ends.
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID param,
+                    DWORD flags, DWORD* threadId);
+HANDLE GetCurrentThread();
+DWORD GetCurrentThreadId();
+// 8-level scale; the kernel scale maps 0..7 onto 248..255.
+BOOL SetThreadPriority(HANDLE thread, int priority);
+int GetThreadPriority(HANDLE thread);
+// Kernel scale 0 (highest) .. 255 (idle).
+BOOL CeSetThreadPriority(HANDLE thread, int priority);
+int CeGetThreadPriority(HANDLE thread);
+BOOL GetExitCodeThread(HANDLE thread, DWORD* code);
+
+struct CRITICAL_SECTION
+{
+    void* impl = nullptr;
+};
+void InitializeCriticalSection(CRITICAL_SECTION* cs);
+void DeleteCriticalSection(CRITICAL_SECTION* cs);
+void EnterCriticalSection(CRITICAL_SECTION* cs);
+void LeaveCriticalSection(CRITICAL_SECTION* cs);
+
+// The one clock: milliseconds since start (real or simulated, see Clock.h).
+void Sleep(DWORD milliseconds);
+DWORD GetTickCount();
+
+// Kernel debug output: one line to the debug sink (stderr unless captured).
+void OutputDebugString(const wchar_t* text);
