@@ -1,0 +1,178 @@
+#include "remote/CommandExecutive.h"
+
+#include "remote/BadCommand.h"
+#include "remote/Command.h"
+#include "remote/KeywordTable.h"
+#include "remote/RawCommand.h"
+#include "remote/RemoteHooks.h"
+#include "remote/Reply.h"
+
+namespace
+{
+std::atomic<CCommandExecutive*> g_instance{nullptr};
+std::atomic<CCommandExecutive::PortFactory> g_portFactory{nullptr};
+std::atomic<BOOL> g_ilDebug{FALSE};
+} // namespace
+
+CCommandExecutive* CCommandExecutive::GetInstance()
+{
+    if (CCommandExecutive* e = g_instance.load(std::memory_order_acquire)) return e;
+    HANDLE m = CreateMutex(nullptr, FALSE, L"CCommandExec");
+    WaitForSingleObject(m, INFINITE);
+    CCommandExecutive* e = g_instance.load(std::memory_order_acquire);
+    if (!e)
+    {
+        e = new CCommandExecutive;
+        g_instance.store(e, std::memory_order_release);
+    }
+    ReleaseMutex(m);
+    CloseHandle(m);
+    return e;
+}
+
+void CCommandExecutive::SetPortFactory(PortFactory factory) { g_portFactory.store(factory); }
+
+CCommandExecutive::CCommandExecutive()
+{
+    m_root = new CFolderElement(CString(L"Root"));
+    m_bad = new CBadCommand;
+    BuildTree();
+    for (auto& f : m_current) f = m_root;
+    // Port threads start here and wait on "CCommandExec" until this returns.
+    if (PortFactory make = g_portFactory.load())
+        for (int source = 0; source < COMM_PORT_COUNT; ++source) m_ports[source] = make(source);
+    m_queueLock = CreateMutex(nullptr, FALSE, nullptr);
+    m_lockMutex = CreateMutex(nullptr, FALSE, nullptr);
+}
+
+// Never destroyed in the program; kept for completeness.
+CCommandExecutive::~CCommandExecutive()
+{
+    CloseHandle(m_queueLock);
+    CloseHandle(m_lockMutex);
+}
+
+void CCommandExecutive::BuildTree()
+{
+    std::size_t count = 0;
+    const CommandClassEntry* table = GetKeywordTable(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        // A class not built yet answers through the bad command.
+        CCommand* command = table[i].create ? table[i].create() : m_bad;
+        for (const wchar_t* form : table[i].forms)
+            if (form) AddCommand(CString(form), command);
+    }
+}
+
+void CCommandExecutive::AddCommand(const CString& path, CCommand* command)
+{
+    RegisterCommand(m_root, path, command);
+}
+
+CCommand* CCommandExecutive::FindCommand(CRawCommand* raw)
+{
+    const int source = raw->GetPort();
+    if (!IsValidSource(source)) return m_bad;
+    return FindInTree(m_root, m_current[source], raw->GetKeyword(), m_bad);
+}
+
+CFolderElement* CCommandExecutive::GetCurrentFolder(int source) const
+{
+    return IsValidSource(source) ? m_current[source] : nullptr;
+}
+
+int CCommandExecutive::GetChannel(int source) const
+{
+    return IsValidSource(source) ? m_channel[source].load() : 0;
+}
+
+void CCommandExecutive::SetChannel(int source, int channel)
+{
+    if (IsValidSource(source)) m_channel[source].store(channel);
+}
+
+void CCommandExecutive::Submit(CString line, int source)
+{
+    if (!IsValidSource(source)) return;
+    WaitForSingleObject(m_queueLock, INFINITE);
+    line.MakeUpper();
+    int p;
+    while ((p = line.Find(L';')) >= 0)
+    {
+        CRawCommand* raw = CRawCommand::Allocate();
+        raw->Parse(line.Left(p));
+        raw->SetPort(source);
+        line = line.Mid(p + 1);
+        // The last query of the line carries the flag that ends the reply line.
+        raw->SetLast(line.Find(L'?') < 0 ? TRUE : FALSE);
+        Enqueue(raw);
+    }
+    CRawCommand* raw = CRawCommand::Allocate();
+    raw->Parse(line);
+    raw->SetPort(source);
+    raw->SetLast(TRUE);
+    Enqueue(raw);
+    ProcessQueue();
+    ReleaseMutex(m_queueLock);
+}
+
+void CCommandExecutive::Enqueue(CRawCommand* raw) { m_queue.push_back(raw); }
+
+void CCommandExecutive::ProcessQueue()
+{
+    WaitForSingleObject(m_queueLock, INFINITE);
+    bool first = true;
+    while (!m_queue.empty())
+    {
+        CRawCommand* raw = m_queue.front();
+        if (first && raw->GetPort() != COMM_PORT_LOCAL) remote::hooks::OnActivity();
+        first = false;
+        m_queue.pop_front();
+        FindCommand(raw)->ExecuteCommand(raw);
+        CRawCommand::Release(raw);
+    }
+    ReleaseMutex(m_queueLock);
+}
+
+CPortSink* CCommandExecutive::GetPortSink(int source) const
+{
+    return IsValidSource(source) ? m_ports[source] : nullptr;
+}
+
+void CCommandExecutive::SendReply(CReply* reply)
+{
+    if (!reply) return;
+    const int source = reply->GetPort();
+    CPortSink* port = source == COMM_PORT_LOCAL ? nullptr : GetPortSink(source);
+    if (port)
+        port->QueueReply(reply);
+    else
+        CReply::Release(reply);
+}
+
+void CCommandExecutive::SendRaw(const char* text, int source, BOOL flush)
+{
+    if (!text) return;
+    if (CPortSink* port = GetPortSink(source)) port->Write(text, flush);
+}
+
+void CCommandExecutive::Lock() { WaitForSingleObject(m_lockMutex, INFINITE); }
+
+void CCommandExecutive::Unlock() { ReleaseMutex(m_lockMutex); }
+
+void SetILDebug(BOOL on) { g_ilDebug.store(on); }
+
+BOOL GetILDebug() { return g_ilDebug.load(); }
+
+void ILInfo(const CString& message)
+{
+    if (!GetILDebug()) return;
+    CString text;
+    text.Format(L"IL_INFO: %s\r\n", message);
+    CReply* reply = CReply::Allocate();
+    reply->SetText(text);
+    reply->SetLast(TRUE);
+    reply->SetPort(COMM_PORT_COM1);
+    CCommandExecutive::GetInstance()->SendReply(reply);
+}

@@ -1,0 +1,180 @@
+#include "remote/KeywordTable.h"
+
+#include <iterator>
+
+namespace
+{
+// clang-format off
+const CommandClassEntry kCommands[] = {
+    // root
+    {L"CStarCAL", nullptr, {L"*CAL"}},
+    {L"CStarIDN", nullptr, {L"*IDN"}},
+    {L"CStarRCL", nullptr, {L"*RCL"}},
+    {L"CStarRST", nullptr, {L"*RST"}},
+    {L"CStarSAV", nullptr, {L"*SAV"}},
+    {L"CStarSTB", nullptr, {L"*STB"}},
+    {L"CAddress", nullptr, {L"ADDR", L"ADDRESS"}},
+    {L"CBeep", nullptr, {L"BEEP"}},
+    {L"CBuild", nullptr, {L"BUILD"}},
+    {L"CDelay", nullptr, {L"DELAY"}},
+    {L"CEcho", nullptr, {L"ECHO"}},
+    {L"CEquipment", nullptr, {L"EQUIP", L"EQUIPMENT"}},
+    {L"CErrors", nullptr, {L"ERR", L"ERRORS"}},
+    {L"CErrorstring", nullptr, {L"ERRSTR"}},
+    {L"CSystemConfig", nullptr, {L"HWCONFIG"}},
+    {L"CMemStats", nullptr, {L"MEMSTAT"}},
+    {L"CEsc", nullptr, {L"ESC", L"ESCAPE"}},
+    {L"CLocal", nullptr, {L"LOCAL"}},
+    {L"DirCmd", nullptr, {L"DIR"}},
+    {L"AppChecksumCmd", nullptr, {L"APPCS"}},
+    // DISP
+    {L"CBright", nullptr, {L"DISP:BRIGHT"}},
+    {L"CDispChan", nullptr, {L"DISP:CHAN", L"DISP:CHANNEL"}},
+    {L"CDispRemErr", nullptr, {L"DISP:REMERR"}},
+    {L"CDispScreen", nullptr, {L"DISP:SCR", L"DISP:SCREEN"}},
+    // PM
+    {L"CAtt", nullptr, {L"PM:ATT", L"PM:ATTENUATOR"}},
+    {L"CAttsn", nullptr, {L"PM:ATTSN"}},
+    {L"CAutoRange", nullptr, {L"PM:AUTO", L"PM:AUTORANGE"}},
+    {L"CCalDate", nullptr, {L"PM:CALDATE"}},
+    {L"CCalTemp", nullptr, {L"PM:CALTEMP"}},
+    {L"CChannel", nullptr, {L"PM:CHAN", L"PM:CHANNEL"}},
+    {L"CCond", nullptr, {L"PM:COND"}},
+    {L"CModel", nullptr, {L"PM:DETMODEL"}},
+    {L"CSerialNum", nullptr, {L"PM:DETSN"}},
+    {L"CDetSize", nullptr, {L"PM:DETSIZE"}},
+    {L"CSpotSize", nullptr, {L"PM:SPOTSIZE"}},
+    {L"CSatLevel", nullptr, {L"PM:SATLEVEL"}},
+    {L"CFilter", nullptr, {L"PM:FILT", L"PM:FILTER"}},
+    {L"CFreq", nullptr, {L"PM:FREQ", L"PM:FREQUENCY"}},
+    {L"CAnalFilt", nullptr, {L"PM:ANLGFILT", L"PM:ANALOGFILTER"}},
+    {L"CDigFilt", nullptr, {L"PM:DIGFILT", L"PM:DIGITALFILTER"}},
+    {L"CLambda", nullptr, {L"PM:L", L"PM:LAMBDA"}},
+    {L"CMode", nullptr, {L"PM:MODE"}},
+    {L"CPower", nullptr, {L"PM:P", L"PM:POWER"}},
+    {L"CStreamPower", nullptr, {L"PM:STREAM"}},
+    {L"CLMC", nullptr, {L"PM:LMC"}},
+    {L"CPowerWithStatus", nullptr, {L"PM:PWS"}},
+    {L"CRange", nullptr, {L"PM:RAN", L"PM:RANGE"}},
+    {L"CResponsivity", nullptr, {L"PM:RESP", L"PM:RESPONSIVITY"}},
+    {L"CRun", nullptr, {L"PM:RUN"}},
+    {L"CDetTemp", nullptr, {L"PM:T", L"PM:TEMP"}},
+    {L"CDetectorPower", nullptr, {L"PM:DP", L"PM:DPOWER"}},
+    {L"CCorrectionParams", nullptr, {L"PM:CORR"}},
+    {L"CTempPoll", nullptr, {L"PM:TEMPPOLL"}},
+    {L"AppVersion", nullptr, {L"PM:VERSION", L"VF"}},
+    {L"CZero", nullptr, {L"PM:ZERO"}},
+    {L"CZerostore", nullptr, {L"PM:ZEROSTO", L"PM:ZEROSTORE"}},
+    {L"CZerovalue", nullptr, {L"PM:ZEROVAL", L"PM:ZEROVALUE"}},
+    {L"CUnits", nullptr, {L"PM:UNIT", L"PM:UNITS"}},
+    // PM:DS
+    {L"CBuffer", nullptr, {L"PM:DS:BUF", L"PM:DS:BUFFER"}},
+    {L"CBufferClear", nullptr, {L"PM:DS:CL", L"PM:DS:CLEAR"}},
+    {L"CBufferCount", nullptr, {L"PM:DS:C", L"PM:DS:COUNT"}},
+    {L"CBufferEnable", nullptr, {L"PM:DS:EN", L"PM:DS:ENABLE"}},
+    {L"CBufferInterval", nullptr, {L"PM:DS:INT", L"PM:DS:INTERVAL"}},
+    {L"CBufferSave", nullptr, {L"PM:DS:SAVEBUFFER", L"PM:DS:BUFFERSAVE"}},
+    {L"CBufferSize", nullptr, {L"PM:DS:SIZE"}},
+    {L"CBufferStart", nullptr, {L"PM:DS:START"}},
+    {L"CBufferStop", nullptr, {L"PM:DS:STOP"}},
+    {L"CBufferGet", nullptr, {L"PM:DS:GET"}},
+    {L"CBufferUnits", nullptr, {L"PM:DS:UNIT", L"PM:DS:UNITS"}},
+    // PM:ANLG and PM:ANALOG
+    {L"CAnalogOut", nullptr, {L"PM:ANLG:OUT", L"PM:ANALOG:OUT"}},
+    {L"CAnalogImpedance", nullptr, {L"PM:ANLG:IMP", L"PM:ANALOG:IMP"}},
+    // PM:MAX, PM:MIN
+    {L"CLambdaMax", nullptr, {L"PM:MAX:L", L"PM:MAX:LAMBDA"}},
+    {L"CPowerMax", nullptr, {L"PM:MAX:P", L"PM:MAX:POWER"}},
+    {L"CRangeMax", nullptr, {L"PM:MAX:RAN", L"PM:MAX:RANGE"}},
+    {L"CLambdaMin", nullptr, {L"PM:MIN:L", L"PM:MIN:LAMBDA"}},
+    {L"CPowerMin", nullptr, {L"PM:MIN:P", L"PM:MIN:POWER"}},
+    // PM:REF
+    {L"CRefValue", nullptr, {L"PM:REF:VAL", L"PM:REF:VALUE"}},
+    {L"CRefStore", nullptr, {L"PM:REF:STO", L"PM:REF:STORE"}},
+    // PM:RMS
+    {L"CRMSCutoffFreq", nullptr, {L"PM:RMS:FREQ", L"PM:RMS:FREQUENCY"}},
+    {L"CRMSWindowSize", nullptr, {L"PM:RMS:TIME"}},
+    // PM:TRIG
+    {L"CTrigExt", nullptr, {L"PM:TRIG:EXT", L"PM:TRIG:EXTERNAL"}},
+    {L"CTrigEdge", nullptr, {L"PM:TRIG:EDGE"}},
+    {L"CTrigStart", nullptr, {L"PM:TRIG:START"}},
+    {L"CTrigStop", nullptr, {L"PM:TRIG:STOP"}},
+    {L"CTrigState", nullptr, {L"PM:TRIG:STATE"}},
+    {L"CTrigStopValue", nullptr, {L"PM:TRIG:VALUE"}},
+    {L"CTrigStopTime", nullptr, {L"PM:TRIG:TIME"}},
+    {L"CTrigHoldoff", nullptr, {L"PM:TRIG:HOLD", L"PM:TRIG:HOLDOFF"}},
+    // PM:STAT
+    {L"CStatsMax", nullptr, {L"PM:STAT:MAX"}},
+    {L"CStatsMin", nullptr, {L"PM:STAT:MIN"}},
+    {L"CStatsMean", nullptr, {L"PM:STAT:MEAN"}},
+    {L"CStatsMaxMin", nullptr, {L"PM:STAT:MAXMIN"}},
+    {L"CStatsClear", nullptr, {L"PM:STAT:CLEAR"}},
+    {L"CStatsTypeSelection", nullptr, {L"PM:STAT:TYPE"}},
+    {L"CStatsSDev", nullptr, {L"PM:STAT:SDEV", L"PM:STAT:SDEVIATION"}},
+    // PM:CAL
+    {L"CABdCalData", nullptr, {L"PM:CAL:RAM_READ"}},
+    {L"AnalogCardEEpromRead", nullptr, {L"PM:CAL:EE_READ"}},
+    {L"CABdCalWriteAllAnalogEeprom", nullptr, {L"PM:CAL:WR_ALL_AM_EE"}},
+    {L"CABdPartNum", nullptr, {L"PM:CAL:PN"}},
+    {L"CABdRevNum", nullptr, {L"PM:CAL:RN"}},
+    {L"CABdSerNum", nullptr, {L"PM:CAL:SN"}},
+    {L"CABdCalDate", nullptr, {L"PM:CAL:DATE"}},
+    {L"CABdCalState", nullptr, {L"PM:CAL:STATE"}},
+    {L"CABdCalReady", nullptr, {L"PM:CAL:READY"}},
+    {L"CABdTrimU54A", nullptr, {L"PM:CAL:U54A"}},
+    {L"CABdTrimU54B", nullptr, {L"PM:CAL:U54B"}},
+    {L"CABdVoltAmp", nullptr, {L"PM:CAL:VA"}},
+    {L"CABdCurrAmp", nullptr, {L"PM:CAL:IA"}},
+    {L"CABdADC", nullptr, {L"PM:CAL:ADC"}},
+    {L"CABdCalSave", nullptr, {L"PM:CAL:SAVE"}},
+    {L"CABdCalDflt", nullptr, {L"PM:CAL:DEFAULT"}},
+    {L"CPlsCalGain", nullptr, {L"PM:CAL:PULSE"}},
+    // PM:AMP
+    {L"CAmpMode", nullptr, {L"PM:AMP:MODE"}},
+    {L"CAmpU22", nullptr, {L"PM:AMP:U22"}},
+    {L"CAmpU23", nullptr, {L"PM:AMP:U23"}},
+    {L"CAmpU25", nullptr, {L"PM:AMP:U25"}},
+    {L"CAmpU26", nullptr, {L"PM:AMP:U26"}},
+    // PM:DET, PM:DET:TIME
+    {L"CDetType", nullptr, {L"PM:DET:TYPE"}},
+    {L"CDetImage", nullptr, {L"PM:DET:IMAGE"}},
+    {L"CDetTimeConstant", nullptr, {L"PM:DET:TIME:CNST"}},
+    {L"CDetRiseTime", nullptr, {L"PM:DET:TIME:RISE"}},
+    {L"CDetFallTime", nullptr, {L"PM:DET:TIME:FALL"}},
+    {L"CDetTimeDelay", nullptr, {L"PM:DET:TIME:DLY"}},
+    // PM:AC, PM:THERM and PM:THERMOPILE, PM:MEAS
+    {L"CBacklightACPower", nullptr, {L"PM:AC:BACKLIGHT", L"PM:AC:BL"}},
+    {L"CPredictThermopile", nullptr, {L"PM:THERM:PREDICT", L"PM:THERMOPILE:PREDICT"}},
+    {L"CAutoscaleThermopile", nullptr, {L"PM:THERM:AUTOSCALE", L"PM:THERMOPILE:AUTOSCALE"}},
+    {L"CMeasurementTimeout", nullptr, {L"PM:MEAS:TIMEOUT"}},
+    // PM:FLASH
+    {L"Save2ExtFlash", nullptr, {L"PM:FLASH:COPY_TXT_FILES", L"COPYTXT"}},
+    // OP, OP:FPGA, OP:FLASH, OP:DEBUG
+    {L"CImage", nullptr, {L"OP:DI"}},
+    {L"CWiggle", nullptr, {L"OP:WIG"}},
+    {L"FPGA_Verion", nullptr, {L"OP:FPGA:VERSION", L"FPGA_VER"}},
+    {L"BackUp", nullptr, {L"OP:BU"}},
+    {L"FlashID", nullptr, {L"OP:FLASH:ID", L"FID"}},
+    {L"EnableIlDebug", nullptr, {L"OP:DEBUG:EN", L"DBGEN"}},
+    // MFG, MFG:CAL, MFG:FLASH
+    {L"CMfgComstat", nullptr, {L"MFG:COMSTAT"}},
+    {L"CMfgInstrSerNum", nullptr, {L"MFG:CAL:SN"}},
+    {L"CMfgInstrModel", nullptr, {L"MFG:CAL:MODEL"}},
+    {L"EraseInternalFlashDisk", nullptr, {L"MFG:FLASH:ERASE_DISK"}},
+    {L"DownloadBootSplah", nullptr, {L"MFG:FLASH:SPLASH"}},
+    {L"COSDownload", nullptr, {L"MFG:FLASH:OS"}},
+    {L"CBootDownload", nullptr, {L"MFG:FLASH:BOOT"}},
+    // MEM, DIG, AMP
+    {L"CMemoryRead", nullptr, {L"MEM:READ"}},
+    {L"CMemoryWrite", nullptr, {L"MEM:WRITE"}},
+    {L"CDigBdVersion", nullptr, {L"DIG:IDN"}},
+    {L"CAmpBdVersion", nullptr, {L"AMP:IDN"}},
+};
+// clang-format on
+} // namespace
+
+const CommandClassEntry* GetKeywordTable(std::size_t& count)
+{
+    count = std::size(kCommands);
+    return kCommands;
+}

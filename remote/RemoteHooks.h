@@ -1,0 +1,22 @@
+#pragma once
+// Calls from the command path into parts of the instrument that connect themselves
+// at start-up. Each one does nothing until it is connected.
+#include "platform/kernel/Types.h"
+
+namespace remote::hooks
+{
+// Remote traffic counts as user activity: power management connects its OnActivity.
+using ActivityFn = void (*)();
+void SetActivity(ActivityFn fn);
+void OnActivity();
+
+// The error beep (milliseconds); the beeper sounds only while beeping is enabled.
+using BeepFn = void (*)(DWORD milliseconds);
+void SetBeep(BeepFn fn);
+void Beep(DWORD milliseconds);
+
+// The instrument-wide echo setting; unconnected it reads as on (its default).
+using EchoFn = BOOL (*)();
+void SetEchoSetting(EchoFn fn);
+BOOL IsEchoOn();
+} // namespace remote::hooks

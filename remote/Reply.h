@@ -1,0 +1,28 @@
+#pragma once
+// A reply queued for a source's port; pooled, the caller sets every field.
+#include "platform/kernel/Types.h"
+#include "platform/text/CString.h"
+
+class CReply
+{
+public:
+    CReply() = default;
+    virtual ~CReply() = default;
+
+    // Pool shared by command bodies and the port reader threads (it has its own lock).
+    static CReply* Allocate();
+    static void Release(CReply* reply);
+
+    void SetText(const CString& text) { m_text = text; }
+    CString GetText() const { return m_text; }
+    // Last: this reply ends the line (CR LF and a flush follow it).
+    void SetLast(BOOL last) { m_last = last; }
+    BOOL GetLast() const { return m_last; }
+    void SetPort(int source) { m_port = source; }
+    int GetPort() const { return m_port; }
+
+private:
+    CString m_text;
+    BOOL m_last = TRUE;
+    int m_port = 0;
+};
