@@ -13,4 +13,9 @@ std::uint64_t NowMs();
 std::uint64_t NowUs();
 // Moves the simulated clock forward; no effect in real mode.
 void Advance(std::uint64_t milliseconds);
+// The same in microseconds (board timers finer than a millisecond).
+void AdvanceUs(std::uint64_t microseconds);
+// Timed kernel waits (WaitForSingleObject with a limit) always run in real time,
+// simulated or not: they bound I/O and hand-offs between threads, and a simulated
+// clock that nobody advances would otherwise make them wait for ever.
 } // namespace platform::clock

@@ -18,6 +18,8 @@ class Capture
 public:
     Capture();
     ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
     std::vector<std::wstring> Lines() const;
     bool Contains(const std::wstring& part) const;
 

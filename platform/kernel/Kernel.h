@@ -14,6 +14,13 @@ constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_NOT_OWNER = 288;
+// Exit code of a thread that is still running.
+constexpr DWORD STILL_ACTIVE = 259;
+// GetThreadPriority of an invalid handle.
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
 // The 8-level thread priority scale (0 highest ... 7 idle).
 constexpr int THREAD_PRIORITY_TIME_CRITICAL = 0;
@@ -46,7 +53,9 @@ BOOL PulseEvent(HANDLE h);
 HANDLE CreateSemaphore(void* security, LONG initialCount, LONG maximumCount, const wchar_t* name);
 BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount);
 
-// Waits in real time; INFINITE waits without a limit.
+// Waits in real time, also under the simulated clock (a limit bounds I/O and
+// hand-offs, and nothing would advance a simulated clock for the waiter).
+// INFINITE waits without a limit; 0 only tests the object.
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
 BOOL CloseHandle(HANDLE h);
 
@@ -73,8 +82,16 @@ void EnterCriticalSection(CRITICAL_SECTION* cs);
 void LeaveCriticalSection(CRITICAL_SECTION* cs);
 
 // The one clock: milliseconds since start (real or simulated, see Clock.h).
+// Under the simulated clock Sleep advances it and returns at once.
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
 
 // Kernel debug output: one line to the debug sink (stderr unless captured).
 void OutputDebugString(const wchar_t* text);
+
+namespace platform::kernel
+{
+// Threads blocked on the object now (tests: lets a test know its thread is waiting
+// before it signals, without sleeping). -1 for an invalid handle.
+int WaitingThreads(HANDLE h);
+} // namespace platform::kernel

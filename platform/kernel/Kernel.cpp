@@ -1,0 +1,553 @@
+#include "platform/kernel/Kernel.h"
+
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Debug.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace
+{
+enum class Kind
+{
+    Mutex,
+    Event,
+    Semaphore,
+    Thread
+};
+
+// A thread blocked on an object. The releasing side unlinks it and sets released,
+// so a release goes to exactly the waiters present at that moment, first come first.
+struct Waiter
+{
+    DWORD threadId;
+    bool released = false;
+};
+
+constexpr int kNormalKernelPriority = 248 + THREAD_PRIORITY_NORMAL;
+
+struct Object;
+void Unname(Object* o);
+
+struct Object
+{
+    explicit Object(Kind k) : kind(k) {}
+    ~Object() { Unname(this); }
+
+    const Kind kind;
+    std::wstring name;
+
+    std::mutex lock;
+    std::condition_variable cv;
+    std::list<Waiter*> waiters;
+
+    // mutex
+    DWORD owner = 0;
+    unsigned recursion = 0;
+    // event
+    bool manualReset = false;
+    bool signalled = false;
+    // semaphore
+    LONG count = 0;
+    LONG maximum = 0;
+    // thread
+    DWORD threadId = 0;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    std::atomic<int> priority{kNormalKernelPriority};
+};
+using ObjectPtr = std::shared_ptr<Object>;
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+thread_local ObjectPtr t_self;
+
+std::atomic<DWORD> g_nextThreadId{1};
+
+std::mutex g_namesLock;
+std::map<std::wstring, std::weak_ptr<Object>> g_names;
+
+std::mutex g_handlesLock;
+std::unordered_map<std::uintptr_t, ObjectPtr> g_handles;
+std::uintptr_t g_nextHandle = 0x1000;
+
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
+
+void Unname(Object* o)
+{
+    if (o->name.empty()) return;
+    std::lock_guard lock(g_namesLock);
+    auto it = g_names.find(o->name);
+    // A new object of the same name may already have taken the entry.
+    if (it != g_names.end() && it->second.expired()) g_names.erase(it);
+}
+
+ObjectPtr Self()
+{
+    if (!t_self)
+    {
+        // A thread not started by CreateThread (the main thread, a test's thread).
+        t_self = std::make_shared<Object>(Kind::Thread);
+        t_self->threadId = g_nextThreadId.fetch_add(1);
+    }
+    return t_self;
+}
+
+HANDLE NewHandle(ObjectPtr o)
+{
+    std::lock_guard lock(g_handlesLock);
+    // Handle values are never reused, so a stale handle fails instead of reaching
+    // some later object.
+    std::uintptr_t h = g_nextHandle;
+    g_nextHandle += 4;
+    g_handles.emplace(h, std::move(o));
+    return reinterpret_cast<HANDLE>(h);
+}
+
+ObjectPtr Lookup(HANDLE h)
+{
+    if (h == kCurrentThread) return Self();
+    {
+        std::lock_guard lock(g_handlesLock);
+        auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(h));
+        if (it != g_handles.end()) return it->second;
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+ObjectPtr Lookup(HANDLE h, Kind kind)
+{
+    ObjectPtr o = Lookup(h);
+    if (o && o->kind != kind)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return o;
+}
+
+// Creates the object, or opens the existing one of that name. init runs only on a
+// new object. Sets the last error as the device does.
+template <class Init> HANDLE CreateOrOpen(Kind kind, const wchar_t* name, Init init)
+{
+    if (name == nullptr || *name == L'\0')
+    {
+        auto o = std::make_shared<Object>(kind);
+        init(*o);
+        SetLastError(ERROR_SUCCESS);
+        return NewHandle(std::move(o));
+    }
+    std::unique_lock lock(g_namesLock);
+    auto& slot = g_names[name];
+    if (ObjectPtr existing = slot.lock())
+    {
+        lock.unlock();
+        if (existing->kind != kind)
+        {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        HANDLE h = NewHandle(std::move(existing));
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return h;
+    }
+    auto o = std::make_shared<Object>(kind);
+    o->name = name;
+    init(*o);
+    slot = o;
+    lock.unlock();
+    SetLastError(ERROR_SUCCESS);
+    return NewHandle(std::move(o));
+}
+
+// Takes the object for the caller if it is free; called with o.lock held.
+bool TryAcquire(Object& o, DWORD me)
+{
+    switch (o.kind)
+    {
+    case Kind::Mutex:
+        if (o.owner == 0 || o.owner == me)
+        {
+            o.owner = me;
+            ++o.recursion;
+            return true;
+        }
+        return false;
+    case Kind::Event:
+        if (!o.signalled) return false;
+        if (!o.manualReset) o.signalled = false;
+        return true;
+    case Kind::Semaphore:
+        if (o.count <= 0) return false;
+        --o.count;
+        return true;
+    case Kind::Thread:
+        return o.ended;
+    }
+    return false;
+}
+
+// Releases the first waiter; called with o.lock held. Returns it, or null.
+Waiter* ReleaseFirst(Object& o)
+{
+    if (o.waiters.empty()) return nullptr;
+    Waiter* w = o.waiters.front();
+    o.waiters.pop_front();
+    w->released = true;
+    o.cv.notify_all();
+    return w;
+}
+
+void ReleaseAll(Object& o)
+{
+    while (ReleaseFirst(o))
+    {
+    }
+}
+
+void EndThread(Object& o, DWORD code)
+{
+    std::lock_guard lock(o.lock);
+    o.ended = true;
+    o.exitCode = code;
+    ReleaseAll(o);
+}
+} // namespace
+
+DWORD GetLastError()
+{
+    return t_lastError;
+}
+
+void SetLastError(DWORD e)
+{
+    t_lastError = e;
+}
+
+HANDLE CreateMutex(void*, BOOL initialOwner, const wchar_t* name)
+{
+    const DWORD me = GetCurrentThreadId();
+    return CreateOrOpen(Kind::Mutex, name,
+                        [&](Object& o)
+                        {
+                            if (initialOwner)
+                            {
+                                o.owner = me;
+                                o.recursion = 1;
+                            }
+                        });
+}
+
+BOOL ReleaseMutex(HANDLE h)
+{
+    ObjectPtr o = Lookup(h, Kind::Mutex);
+    if (!o) return FALSE;
+    const DWORD me = GetCurrentThreadId();
+    std::lock_guard lock(o->lock);
+    if (o->owner != me || o->recursion == 0)
+    {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    if (--o->recursion == 0)
+    {
+        // Ownership passes straight to the first waiter.
+        if (Waiter* w = ReleaseFirst(*o))
+        {
+            o->owner = w->threadId;
+            o->recursion = 1;
+        }
+        else
+            o->owner = 0;
+    }
+    return TRUE;
+}
+
+HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const wchar_t* name)
+{
+    return CreateOrOpen(Kind::Event, name,
+                        [&](Object& o)
+                        {
+                            o.manualReset = manualReset != FALSE;
+                            o.signalled = initialState != FALSE;
+                        });
+}
+
+BOOL SetEvent(HANDLE h)
+{
+    ObjectPtr o = Lookup(h, Kind::Event);
+    if (!o) return FALSE;
+    std::lock_guard lock(o->lock);
+    if (o->manualReset)
+    {
+        o->signalled = true;
+        ReleaseAll(*o);
+    }
+    else if (!ReleaseFirst(*o))
+        o->signalled = true;
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE h)
+{
+    ObjectPtr o = Lookup(h, Kind::Event);
+    if (!o) return FALSE;
+    std::lock_guard lock(o->lock);
+    o->signalled = false;
+    return TRUE;
+}
+
+BOOL PulseEvent(HANDLE h)
+{
+    ObjectPtr o = Lookup(h, Kind::Event);
+    if (!o) return FALSE;
+    std::lock_guard lock(o->lock);
+    if (o->manualReset)
+        ReleaseAll(*o);
+    else
+        ReleaseFirst(*o);
+    o->signalled = false;
+    return TRUE;
+}
+
+HANDLE CreateSemaphore(void*, LONG initialCount, LONG maximumCount, const wchar_t* name)
+{
+    if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateOrOpen(Kind::Semaphore, name,
+                        [&](Object& o)
+                        {
+                            o.count = initialCount;
+                            o.maximum = maximumCount;
+                        });
+}
+
+BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount)
+{
+    ObjectPtr o = Lookup(h, Kind::Semaphore);
+    if (!o) return FALSE;
+    if (releaseCount <= 0)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard lock(o->lock);
+    if (releaseCount > o->maximum - o->count)
+    {
+        SetLastError(ERROR_TOO_MANY_POSTS);
+        return FALSE;
+    }
+    if (previousCount) *previousCount = o->count;
+    LONG n = releaseCount;
+    while (n > 0 && ReleaseFirst(*o))
+        --n;
+    o->count += n;
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds)
+{
+    ObjectPtr o = Lookup(h);
+    if (!o) return WAIT_FAILED;
+    const DWORD me = GetCurrentThreadId();
+    std::unique_lock lock(o->lock);
+    if (TryAcquire(*o, me)) return WAIT_OBJECT_0;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    Waiter w{me};
+    o->waiters.push_back(&w);
+    auto released = [&] { return w.released; };
+    if (milliseconds == INFINITE)
+        o->cv.wait(lock, released);
+    else if (!o->cv.wait_for(lock, std::chrono::milliseconds(milliseconds), released))
+    {
+        o->waiters.remove(&w);
+        return WAIT_TIMEOUT;
+    }
+    return WAIT_OBJECT_0;
+}
+
+BOOL CloseHandle(HANDLE h)
+{
+    if (h == kCurrentThread) return TRUE;
+    ObjectPtr last;
+    {
+        std::lock_guard lock(g_handlesLock);
+        auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(h));
+        if (it == g_handles.end())
+        {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        // The object may die here; do it outside the table lock.
+        last = std::move(it->second);
+        g_handles.erase(it);
+    }
+    return TRUE;
+}
+
+HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD,
+                    DWORD* threadId)
+{
+    if (start == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto o = std::make_shared<Object>(Kind::Thread);
+    o->threadId = g_nextThreadId.fetch_add(1);
+    try
+    {
+        std::thread(
+            [o, start, param]
+            {
+                t_self = o;
+                EndThread(*o, start(param));
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (threadId) *threadId = o->threadId;
+    return NewHandle(std::move(o));
+}
+
+HANDLE GetCurrentThread()
+{
+    return kCurrentThread;
+}
+
+DWORD GetCurrentThreadId()
+{
+    return Self()->threadId;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority)
+{
+    if (priority < THREAD_PRIORITY_TIME_CRITICAL || priority > THREAD_PRIORITY_IDLE)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return CeSetThreadPriority(thread, 248 + priority);
+}
+
+int GetThreadPriority(HANDLE thread)
+{
+    int p = CeGetThreadPriority(thread);
+    if (p == THREAD_PRIORITY_ERROR_RETURN) return p;
+    // Kernel priorities above the 8-level band read as the band's top.
+    return p < 248 ? THREAD_PRIORITY_TIME_CRITICAL : p - 248;
+}
+
+BOOL CeSetThreadPriority(HANDLE thread, int priority)
+{
+    ObjectPtr o = Lookup(thread, Kind::Thread);
+    if (!o) return FALSE;
+    if (priority < 0 || priority > 255)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    o->priority.store(priority);
+    return TRUE;
+}
+
+int CeGetThreadPriority(HANDLE thread)
+{
+    ObjectPtr o = Lookup(thread, Kind::Thread);
+    if (!o) return THREAD_PRIORITY_ERROR_RETURN;
+    return o->priority.load();
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* code)
+{
+    ObjectPtr o = Lookup(thread, Kind::Thread);
+    if (!o || code == nullptr) return FALSE;
+    std::lock_guard lock(o->lock);
+    *code = o->exitCode;
+    return TRUE;
+}
+
+void InitializeCriticalSection(CRITICAL_SECTION* cs)
+{
+    cs->impl = new std::recursive_mutex;
+}
+
+void DeleteCriticalSection(CRITICAL_SECTION* cs)
+{
+    delete static_cast<std::recursive_mutex*>(cs->impl);
+    cs->impl = nullptr;
+}
+
+void EnterCriticalSection(CRITICAL_SECTION* cs)
+{
+    static_cast<std::recursive_mutex*>(cs->impl)->lock();
+}
+
+void LeaveCriticalSection(CRITICAL_SECTION* cs)
+{
+    static_cast<std::recursive_mutex*>(cs->impl)->unlock();
+}
+
+void Sleep(DWORD milliseconds)
+{
+    if (milliseconds == INFINITE)
+    {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    if (platform::clock::IsSimulated())
+    {
+        platform::clock::Advance(milliseconds);
+        return;
+    }
+    if (milliseconds == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+DWORD GetTickCount()
+{
+    return static_cast<DWORD>(platform::clock::NowMs());
+}
+
+void OutputDebugString(const wchar_t* text)
+{
+    if (text == nullptr) return;
+    // One sink line per line of the text; a final line end ends the last line.
+    std::wstring line;
+    for (const wchar_t* p = text; *p; ++p)
+    {
+        if (*p == L'\n')
+        {
+            platform::debug::Line(line);
+            line.clear();
+        }
+        else if (*p != L'\r')
+            line += *p;
+    }
+    if (!line.empty()) platform::debug::Line(line);
+}
+
+int platform::kernel::WaitingThreads(HANDLE h)
+{
+    ObjectPtr o = Lookup(h);
+    if (!o) return -1;
+    std::lock_guard lock(o->lock);
+    return static_cast<int>(o->waiters.size());
+}

@@ -1,0 +1,302 @@
+#include "KernelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kerneltest;
+
+namespace
+{
+// A set of threads that each wait once on an object and then release "done".
+struct Waiters
+{
+    HANDLE done = CreateSemaphore(nullptr, 0, 100, nullptr);
+    std::vector<HANDLE> threads;
+
+    void Add(HANDLE obj, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            threads.push_back(Start(
+                [obj, this]
+                {
+                    DWORD r = WaitForSingleObject(obj, INFINITE);
+                    ReleaseSemaphore(done, 1, nullptr);
+                    return r;
+                }));
+        AwaitWaiters(obj, n);
+    }
+    // Returns how many have finished waiting, expecting at least `expected`.
+    int Finished(int expected)
+    {
+        int n = 0;
+        for (; n < expected; ++n)
+            WaitForSingleObject(done, INFINITE);
+        while (WaitForSingleObject(done, 0) == WAIT_OBJECT_0)
+            ++n;
+        return n;
+    }
+    ~Waiters()
+    {
+        for (HANDLE t : threads)
+            EXPECT_EQ(WAIT_OBJECT_0, Join(t));
+        CloseHandle(done);
+    }
+};
+} // namespace
+
+TEST(PulseEvent, AutoResetReleasesOneWaiterAndLeavesNoSignal)
+{
+    HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    {
+        Waiters w;
+        w.Add(ev, 2);
+        ASSERT_TRUE(PulseEvent(ev));
+        EXPECT_EQ(1, w.Finished(1));
+        EXPECT_EQ(1, platform::kernel::WaitingThreads(ev));
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ev, 0));
+        PulseEvent(ev);
+        EXPECT_EQ(1, w.Finished(1));
+    }
+    CloseHandle(ev);
+}
+
+TEST(PulseEvent, ManualResetReleasesAllPresentWaiters)
+{
+    HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    {
+        Waiters w;
+        w.Add(ev, 3);
+        ASSERT_TRUE(PulseEvent(ev));
+        EXPECT_EQ(3, w.Finished(3));
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ev, 0));
+        // A waiter that comes after the pulse is not released by it.
+        w.Add(ev, 1);
+        SetEvent(ev);
+        EXPECT_EQ(1, w.Finished(1));
+    }
+    CloseHandle(ev);
+}
+
+TEST(PulseEvent, WithoutWaitersIsLostAndResetsTheEvent)
+{
+    for (BOOL manual : {FALSE, TRUE})
+        for (BOOL initial : {FALSE, TRUE})
+        {
+            HANDLE ev = CreateEvent(nullptr, manual, initial, nullptr);
+            ASSERT_TRUE(PulseEvent(ev));
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ev, 0)) << manual << initial;
+            CloseHandle(ev);
+        }
+}
+
+TEST(Event, AutoResetSetWithWaiterIsConsumedByIt)
+{
+    HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    {
+        Waiters w;
+        w.Add(ev, 1);
+        SetEvent(ev);
+        EXPECT_EQ(1, w.Finished(1));
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ev, 0));
+    }
+    // Without a waiter the signal stays until one wait takes it.
+    SetEvent(ev);
+    SetEvent(ev);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ev, 0));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ev, 0));
+    CloseHandle(ev);
+}
+
+TEST(Event, ManualResetStaysSignalledUntilReset)
+{
+    HANDLE ev = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ev, 0));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ev, INFINITE));
+    ResetEvent(ev);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ev, 1));
+    CloseHandle(ev);
+}
+
+TEST(Semaphore, ReleasePastMaximumFailsAndTheWakeUpIsLost)
+{
+    HANDLE sem = CreateSemaphore(nullptr, 0, 1, nullptr);
+    LONG prev = -1;
+    ASSERT_TRUE(ReleaseSemaphore(sem, 1, &prev));
+    EXPECT_EQ(0, prev);
+    prev = -1;
+    EXPECT_FALSE(ReleaseSemaphore(sem, 1, &prev));
+    EXPECT_EQ(ERROR_TOO_MANY_POSTS, GetLastError());
+    EXPECT_EQ(-1, prev);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sem, 0));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(sem, 0));
+    CloseHandle(sem);
+}
+
+TEST(Semaphore, ReleaseGoesToWaitersFirstThenToTheCount)
+{
+    HANDLE sem = CreateSemaphore(nullptr, 0, 3, nullptr);
+    {
+        Waiters w;
+        w.Add(sem, 2);
+        LONG prev = -1;
+        ASSERT_TRUE(ReleaseSemaphore(sem, 3, &prev));
+        EXPECT_EQ(0, prev);
+        EXPECT_EQ(2, w.Finished(2));
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sem, 0));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(sem, 0));
+    CloseHandle(sem);
+}
+
+TEST(Semaphore, RefusesBadCounts)
+{
+    struct Case
+    {
+        LONG initial, maximum;
+    } cases[] = {{-1, 1}, {2, 1}, {0, 0}, {0, -5}};
+    for (auto c : cases)
+    {
+        EXPECT_EQ(nullptr, CreateSemaphore(nullptr, c.initial, c.maximum, nullptr));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+    }
+    HANDLE sem = CreateSemaphore(nullptr, 0, 2, nullptr);
+    EXPECT_FALSE(ReleaseSemaphore(sem, 0, nullptr));
+    EXPECT_FALSE(ReleaseSemaphore(sem, 3, nullptr));
+    EXPECT_TRUE(ReleaseSemaphore(sem, 2, nullptr));
+    CloseHandle(sem);
+}
+
+TEST(Mutex, RecursiveForItsOwnerAndExclusiveForOthers)
+{
+    HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m, 0));
+    auto tryTake = [m]
+    {
+        return Join(Start(
+            [m]
+            {
+                DWORD r = WaitForSingleObject(m, 0);
+                if (r == WAIT_OBJECT_0) ReleaseMutex(m);
+                return r;
+            }));
+    };
+    ASSERT_TRUE(ReleaseMutex(m));
+    EXPECT_EQ(WAIT_TIMEOUT, tryTake()); // still held once
+    ASSERT_TRUE(ReleaseMutex(m));
+    EXPECT_EQ(WAIT_OBJECT_0, tryTake());
+    EXPECT_FALSE(ReleaseMutex(m));
+    EXPECT_EQ(ERROR_NOT_OWNER, GetLastError());
+    CloseHandle(m);
+}
+
+TEST(Mutex, OwnershipPassesToTheWaiter)
+{
+    HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+    HANDLE taken = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE let_go = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE t = Start(
+        [&]
+        {
+            WaitForSingleObject(m, INFINITE);
+            SetEvent(taken);
+            WaitForSingleObject(let_go, INFINITE);
+            return ReleaseMutex(m) ? 0u : 1u;
+        });
+    AwaitWaiters(m, 1);
+    ReleaseMutex(m);
+    WaitForSingleObject(taken, INFINITE);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(m, 0));
+    SetEvent(let_go);
+    EXPECT_EQ(0u, Join(t));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m, 0));
+    ReleaseMutex(m);
+    for (HANDLE h : {m, taken, let_go})
+        CloseHandle(h);
+}
+
+TEST(Named, CreateOrOpenSharesTheObject)
+{
+    HANDLE e1 = CreateEvent(nullptr, FALSE, FALSE, L"TestNamedEvent");
+    EXPECT_EQ(ERROR_SUCCESS, GetLastError());
+    HANDLE e2 = CreateEvent(nullptr, TRUE, TRUE, L"TestNamedEvent");
+    EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
+    ASSERT_NE(nullptr, e2);
+    // The opener's parameters are ignored: still auto-reset and clear.
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(e2, 0));
+    SetEvent(e1);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(e2, 0));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(e1, 0));
+
+    HANDLE s1 = CreateSemaphore(nullptr, 0, 1, L"TestNamedSemaphore");
+    HANDLE s2 = CreateSemaphore(nullptr, 1, 5, L"TestNamedSemaphore");
+    EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
+    ReleaseSemaphore(s2, 1, nullptr);
+    EXPECT_FALSE(ReleaseSemaphore(s1, 1, nullptr));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(s1, 0));
+
+    HANDLE m1 = CreateMutex(nullptr, TRUE, L"TestNamedMutex");
+    HANDLE m2 = CreateMutex(nullptr, FALSE, L"TestNamedMutex");
+    EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
+    EXPECT_EQ(WAIT_TIMEOUT, Join(Start([m2] { return WaitForSingleObject(m2, 0); })));
+    ReleaseMutex(m1);
+    EXPECT_EQ(WAIT_OBJECT_0, Join(Start(
+                                 [m2]
+                                 {
+                                     DWORD r = WaitForSingleObject(m2, 0);
+                                     ReleaseMutex(m2);
+                                     return r;
+                                 })));
+
+    // A name held by another kind of object is not opened.
+    EXPECT_EQ(nullptr, CreateMutex(nullptr, FALSE, L"TestNamedEvent"));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+
+    for (HANDLE h : {e1, e2, s1, s2, m1, m2})
+        EXPECT_TRUE(CloseHandle(h));
+    // With every handle closed the name makes a new object.
+    HANDLE e3 = CreateEvent(nullptr, TRUE, TRUE, L"TestNamedEvent");
+    EXPECT_EQ(ERROR_SUCCESS, GetLastError());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(e3, 0));
+    CloseHandle(e3);
+}
+
+TEST(Handles, ClosedOrBogusHandlesFailCleanly)
+{
+    HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_TRUE(CloseHandle(ev));
+    EXPECT_FALSE(CloseHandle(ev));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(ev, 0));
+    EXPECT_FALSE(SetEvent(ev));
+    EXPECT_FALSE(SetEvent(nullptr));
+    HANDLE sem = CreateSemaphore(nullptr, 0, 1, nullptr);
+    EXPECT_FALSE(SetEvent(sem)); // wrong kind
+    EXPECT_FALSE(ReleaseMutex(sem));
+    CloseHandle(sem);
+}
+
+TEST(CriticalSection, ExcludesAndNests)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    long counter = 0;
+    auto body = [&]
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            EnterCriticalSection(&cs);
+            EnterCriticalSection(&cs);
+            ++counter;
+            LeaveCriticalSection(&cs);
+            LeaveCriticalSection(&cs);
+        }
+        return 0u;
+    };
+    HANDLE a = Start(body);
+    HANDLE b = Start(body);
+    Join(a);
+    Join(b);
+    EXPECT_EQ(40000, counter);
+    DeleteCriticalSection(&cs);
+}
