@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cwchar>
+#include <cwctype>
 #include <limits>
 
 CRawCommand* CRawCommand::Allocate() { return CObjectPool<CRawCommand>::Allocate(); }
@@ -83,8 +84,15 @@ long CRawCommand::GetParamInt(int i) const
 
 float CRawCommand::GetParamFloat(int i) const
 {
-    const CString t = GetParam(i);
-    const double d = std::wcstod(t.GetString(), nullptr);
+    // Decimal only: cut the token at the first character a decimal number cannot
+    // hold, so hexadecimal floats, INF and NAN read as no number.
+    std::wstring t = GetParam(i).str();
+    size_t start = 0;
+    while (start < t.size() && std::iswspace(static_cast<wint_t>(t[start]))) ++start;
+    size_t end = start;
+    while (end < t.size() && std::wcschr(L"0123456789+-.E", t[end]) && t[end] != L'\0') ++end;
+    t = t.substr(start, end - start);
+    const double d = std::wcstod(t.c_str(), nullptr);
     // Out of single range becomes an infinity, which every range check rejects.
     if (std::isfinite(d) && std::fabs(d) > FLT_MAX)
         return d > 0 ? std::numeric_limits<float>::infinity()

@@ -1,0 +1,110 @@
+#include "RemoteTestSupport.h"
+
+#include "remote/ErrorQueue.h"
+#include "remote/RemoteHooks.h"
+#include "remote/Reply.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+struct SinkState
+{
+    std::mutex mutex;
+    std::vector<SentReply> replies;
+    std::string raw;
+};
+
+RecordingSink g_sinks[COMM_PORT_COUNT];
+SinkState g_state[COMM_PORT_COUNT];
+std::atomic<bool> g_echo{true};
+std::atomic<int> g_beeps{0};
+std::atomic<int> g_lastBeep{0};
+
+SinkState& StateOf(const RecordingSink* s) { return g_state[s - g_sinks]; }
+
+CPortSink* MakeSink(int source)
+{
+    // The front panel has no port: its replies are dropped.
+    return source == COMM_PORT_LOCAL ? nullptr : &g_sinks[source];
+}
+} // namespace
+
+void PrintTo(const SentReply& r, std::ostream* os)
+{
+    *os << '"' << CString(r.text).ToUtf8() << '"' << (r.last ? " last" : "");
+}
+
+void RecordingSink::QueueReply(CReply* reply)
+{
+    SinkState& s = StateOf(this);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.replies.push_back({reply->GetText().str(), reply->GetLast() != 0});
+    }
+    CReply::Release(reply);
+}
+
+void RecordingSink::Write(const char* text, BOOL)
+{
+    SinkState& s = StateOf(this);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.raw += text;
+}
+
+std::vector<SentReply> RecordingSink::TakeReplies()
+{
+    SinkState& s = StateOf(this);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<SentReply> r;
+    r.swap(s.replies);
+    return r;
+}
+
+std::string RecordingSink::TakeRaw()
+{
+    SinkState& s = StateOf(this);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::string r;
+    r.swap(s.raw);
+    return r;
+}
+
+namespace remote_test
+{
+CCommandExecutive* Executive()
+{
+    static CCommandExecutive* e = [] {
+        CCommandExecutive::SetPortFactory(&MakeSink);
+        remote::hooks::SetEchoSetting([]() -> BOOL { return g_echo.load() ? TRUE : FALSE; });
+        remote::hooks::SetBeep([](DWORD ms) {
+            ++g_beeps;
+            g_lastBeep = static_cast<int>(ms);
+        });
+        return CCommandExecutive::GetInstance();
+    }();
+    return e;
+}
+
+RecordingSink& Sink(int source) { return g_sinks[source]; }
+
+void ClearSinks()
+{
+    for (auto& s : g_sinks)
+    {
+        s.TakeReplies();
+        s.TakeRaw();
+    }
+}
+
+void SetEcho(bool on) { g_echo = on; }
+int BeepCount() { return g_beeps.load(); }
+int LastBeepMs() { return g_lastBeep.load(); }
+
+void DrainErrors()
+{
+    CErrorQueue* q = CErrorQueue::GetInstance();
+    while (q->GetCount() > 0) CErrorReply::Release(q->Pop(TRUE));
+}
+} // namespace remote_test
