@@ -144,7 +144,9 @@ std::string ComposeSystemSection(const SSystemSection& s)
     t += line;
     line.Format(L"Instrument Address:\t%d\r\n", s.address.value());
     t += line;
-    line.Format(L"Analog Channels:\t%d\r\n", s.analogChannels.value());
+    // A count the program cannot hold is written as the default, with its blocks.
+    const int channels = InRange(s.analogChannels.value(), 0, kChannels, kDefaultAnalogChannels);
+    line.Format(L"Analog Channels:\t%d\r\n", channels);
     t += line;
     t += L"TEC Channels:\t0\r\n";
     line.Format(L"Color Scheme:\t%d\r\n", s.colorScheme.value());
@@ -158,7 +160,6 @@ std::string ComposeSystemSection(const SSystemSection& s)
         line.Format(L"Custom Wavelength. %d:\t%d\r\n", i, s.customWavelength[i].value());
         t += line;
     }
-    const int channels = InRange(s.analogChannels.value(), 0, kChannels, kChannels);
     for (int c = 0; c < channels; ++c)
     {
         const auto& ch = s.channel[c];
@@ -203,9 +204,16 @@ SSystemSection ParseSystemSection(std::string_view text)
     };
 
     if (!text_(s.model) || !text_(s.serialNumber) || !any_(s.beeperEnabled) ||
-        !int_(s.brightness, 0, 7, *d.brightness) || !any_(s.echo) || !any_(s.address) ||
-        !int_(s.analogChannels, 1, kChannels, *d.analogChannels))
+        !int_(s.brightness, 0, 7, *d.brightness) || !any_(s.echo) || !any_(s.address))
         return s;
+    auto channels = r.Next();
+    if (!channels) return s;
+    // A count the program cannot hold becomes the default; the blocks that follow
+    // are those the writer wrote, so a bin of an instrument without boards (0) keeps
+    // its positions.
+    const int written = ToInt(*channels);
+    s.analogChannels = InRange(written, 1, kChannels, *d.analogChannels);
+    const int blocks = InRange(written, 0, kChannels, *s.analogChannels);
     if (!r.Next()) return s; // TEC channels: read and ignored
     if (!any_(s.colorScheme) || !any_(s.measView) ||
         !int_(s.primaryChannel, 0, kChannels - 1, *d.primaryChannel))
@@ -216,7 +224,7 @@ SSystemSection ParseSystemSection(std::string_view text)
         if (!v) return s;
         s.customWavelength[i] = static_cast<unsigned int>(ToInt(*v));
     }
-    for (int c = 0; c < *s.analogChannels; ++c)
+    for (int c = 0; c < blocks; ++c)
     {
         auto& ch = s.channel[c];
         if (!float_(ch.multiplier1, 1.0f) || !float_(ch.offset1Scaled, 0.0f) ||

@@ -245,3 +245,28 @@ TEST(SettingsFormat, IdentityByKey)
     const SIdentity longModel = ParseIdentity("Model:\t" + std::string(150, 'M') + "\r\n");
     EXPECT_EQ(longModel.model.GetLength(), 99);
 }
+
+// An instrument without analog boards writes no channel block; the lines after the
+// count still land where they were written.
+TEST(SettingsFormat, ZeroChannelBinKeepsItsPositions)
+{
+    SSystemSection in = Sample(1);
+    in.analogChannels = 0;
+    const std::string text = ComposeSystemSection(in);
+    EXPECT_NE(text.find("Analog Channels:\t0\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Multiplier1-0"), std::string::npos);
+    const SSystemSection out = ParseSystemSection(text);
+    EXPECT_EQ(out.analogChannels, 1);
+    EXPECT_FALSE(out.channel[0].multiplier1.has_value());
+    EXPECT_EQ(out.acBacklightPower, in.acBacklightPower);
+}
+
+TEST(SettingsFormat, CountOutsideTheChannelsIsWrittenAsTheDefault)
+{
+    SSystemSection in = Sample(2);
+    in.analogChannels = 5;
+    const std::string text = ComposeSystemSection(in);
+    EXPECT_NE(text.find("Analog Channels:\t1\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Multiplier1-1"), std::string::npos);
+    EXPECT_EQ(ParseSystemSection(text).acBacklightPower, in.acBacklightPower);
+}
