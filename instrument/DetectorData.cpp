@@ -1,6 +1,7 @@
 #include "instrument/DetectorData.h"
 
 #include "instrument/EepromPort.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/text/CodePage.h"
 
 #include <bit>
@@ -570,7 +571,8 @@ bool CDetectorData::TempCorrectionActive(BYTE, float& temperature)
 
 void CDetectorData::ShowHint(const CString&) {}
 
-bool CDetectorData::WriteFlashFile(const CString&, const std::string&)
+bool CDetectorData::WriteFlashFile(const CString& devicePath, const std::string& bytes)
 {
-    return false;
+    // Replaced whole or not at all: a failed write keeps the last good file.
+    return platform::fs::ReplaceFileAtomically(devicePath, bytes);
 }

@@ -1,0 +1,461 @@
+#include "instrument/AmplifierData.h"
+
+#include "instrument/EepromPort.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/text/CodePage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+constexpr int kProbeSize = 10;
+const char kProbe[] = "TEST\r\n";
+constexpr int kProbeLen = 6;
+
+std::mutex g_instanceLock;
+CAmplifierData* g_instances[2] = {nullptr, nullptr};
+
+std::string Narrow(const CString& s)
+{
+    return cp1252::FromWide(s.str());
+}
+
+std::string E6(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%0.6e", v);
+    return b;
+}
+
+// "%0.6e" then parsed back: the record holds what the text would give.
+double Rounded(double v)
+{
+    return std::strtod(E6(v).c_str(), nullptr);
+}
+
+// Splits at sep, dropping empty pieces.
+std::vector<std::string_view> Split(std::string_view s, char sep)
+{
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i <= s.size())
+    {
+        const std::size_t j = std::min(s.find(sep, i), s.size());
+        if (j > i)
+            out.push_back(s.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+int ToInt(std::string_view s)
+{
+    return std::atoi(std::string(s).c_str());
+}
+
+double ToDouble(std::string_view s)
+{
+    return std::strtod(std::string(s).c_str(), nullptr);
+}
+
+void Debug(const CString& s)
+{
+    OutputDebugString(s);
+}
+
+// The value lines of the settings section, in file order.
+enum class Kind
+{
+    Text,
+    Trim,
+    Real,
+};
+struct SectionLine
+{
+    std::string key;
+    Kind kind;
+};
+
+std::vector<SectionLine> SectionLines()
+{
+    std::vector<SectionLine> v = {{"Part Number", Kind::Text},
+                                  {"Rev. Number", Kind::Text},
+                                  {"Ser. Number", Kind::Text},
+                                  {"Cal. Date", Kind::Text}};
+    for (int i = 0; i < 3; ++i)
+        v.push_back({"IAmp Input Offset " + std::to_string(i), Kind::Trim});
+    for (int i = 0; i < 3; ++i)
+        v.push_back({"VAmp Input Offset " + std::to_string(i), Kind::Trim});
+    for (int i = 0; i < 4; ++i)
+        v.push_back({"Output Offset " + std::to_string(i), Kind::Trim});
+    v.push_back({"Pls. Cal. Gain", Kind::Real});
+    for (int r = 0; r < CAmplifierData::kRanges; ++r)
+    {
+        v.push_back({"Volt. Amp. Gain " + std::to_string(r), Kind::Real});
+        v.push_back({"Volt. Amp. Offset " + std::to_string(r), Kind::Real});
+    }
+    for (int r = 0; r < CAmplifierData::kRanges; ++r)
+    {
+        v.push_back({"Curr. Amp. Gain " + std::to_string(r), Kind::Real});
+        v.push_back({"Curr. Amp. Offset " + std::to_string(r), Kind::Real});
+    }
+    return v;
+}
+
+const char* HeaderOf(BYTE channel)
+{
+    return channel == 0 ? "[ANALOG BOARD - A]\r\n" : "[ANALOG BOARD - B]\r\n";
+}
+} // namespace
+
+CAmplifierData* CAmplifierData::GetInstance(BYTE channel, BOOL bReadEEPROM)
+{
+    if (channel > 1)
+        return nullptr;
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    if (!g_instances[channel])
+        g_instances[channel] = new CAmplifierData(channel, bReadEEPROM);
+    return g_instances[channel];
+}
+
+CAmplifierData::CAmplifierData(BYTE channel, BOOL bReadEEPROM) : m_channel(channel)
+{
+    CString msg;
+    msg.Format(L"\nCAmplifierData-Start chan=%d bReadEEPROM=%d\n", static_cast<int>(channel),
+               static_cast<int>(bReadEEPROM));
+    Debug(msg);
+
+    CEepromPort& port = CEepromPort::Get();
+    BYTE first[kProbeSize];
+    port.ReadBoard(channel, 0, first, kProbeSize);
+    if (first[0] != ':')
+    {
+        // One misread must not cost the factory calibration: the probe below writes
+        // over the start of the text. Only a second read that agrees makes it blank.
+        BYTE second[kProbeSize];
+        port.ReadBoard(channel, 0, second, kProbeSize);
+        if (second[0] != ':')
+        {
+            if (std::memcmp(first, second, kProbeSize) != 0)
+            {
+                Debug(CString(L"CAmplifierData: EEPROM reads disagree, left as it is\n"));
+                return;
+            }
+            BYTE back[kProbeLen];
+            port.WriteBoard(channel, 0, reinterpret_cast<const BYTE*>(kProbe), kProbeLen);
+            port.ReadBoard(channel, 0, back, kProbeLen);
+            if (std::memcmp(back, kProbe, kProbeLen) != 0)
+                return; // no writable EEPROM: the record stays empty
+            WriteDefaultEEPROM(channel);
+        }
+    }
+    if (bReadEEPROM)
+        ReadEEPROMText();
+}
+
+// ---- identity ------------------------------------------------------------------
+
+BOOL CAmplifierData::SetText(CString& field, const CString& s)
+{
+    if (s.Find(L':') >= 0 || s.Find(L';') >= 0)
+        return FALSE;
+    std::lock_guard<std::mutex> l(m_textLock);
+    field = s;
+    return TRUE;
+}
+
+BOOL CAmplifierData::SetPartNumber(const CString& s) { return SetText(m_partNumber, s); }
+BOOL CAmplifierData::SetRevNumber(const CString& s) { return SetText(m_revNumber, s); }
+BOOL CAmplifierData::SetSerNumber(const CString& s) { return SetText(m_serNumber, s); }
+BOOL CAmplifierData::SetCalDate(const CString& s) { return SetText(m_calDate, s); }
+
+CString CAmplifierData::GetPartNumber() const
+{
+    std::lock_guard<std::mutex> l(m_textLock);
+    return m_partNumber;
+}
+
+CString CAmplifierData::GetRevNumber() const
+{
+    std::lock_guard<std::mutex> l(m_textLock);
+    return m_revNumber;
+}
+
+CString CAmplifierData::GetSerNumber() const
+{
+    std::lock_guard<std::mutex> l(m_textLock);
+    return m_serNumber;
+}
+
+CString CAmplifierData::GetCalDate() const
+{
+    std::lock_guard<std::mutex> l(m_textLock);
+    return m_calDate;
+}
+
+// ---- numbers -------------------------------------------------------------------
+
+double CAmplifierData::ParseDouble(const CString& text)
+{
+    return std::strtod(Narrow(text).c_str(), nullptr);
+}
+
+void CAmplifierData::SetVoltAmpGain(const CString& t, int r) { m_voltGain[r] = ParseDouble(t); }
+void CAmplifierData::SetVoltAmpOffset(const CString& t, int r) { m_voltOffset[r] = ParseDouble(t); }
+void CAmplifierData::SetCurrAmpGain(const CString& t, int r) { m_currGain[r] = ParseDouble(t); }
+void CAmplifierData::SetCurrAmpOffset(const CString& t, int r) { m_currOffset[r] = ParseDouble(t); }
+void CAmplifierData::SetPlsCalGain(const CString& t) { m_plsCalGain = ParseDouble(t); }
+
+// ---- EEPROM text ---------------------------------------------------------------
+
+CString CAmplifierData::GetEEPROMText() const
+{
+    std::string t = ":GENERAL;P" + Narrow(GetPartNumber()) + ";R" + Narrow(GetRevNumber()) +
+                    ";S" + Narrow(GetSerNumber()) + ";D" + Narrow(GetCalDate());
+    t += ":COMMON";
+    char tag = 'A';
+    for (int i = 0; i < 4; ++i)
+        t += std::string(";") + tag++ + std::to_string(m_outputOffset[i]);
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < 3; ++i)
+            t += std::string(";") + tag++ + std::to_string(m_inputOffset[g][i]);
+    const double* const amps[2][2] = {{m_voltGain, m_voltOffset}, {m_currGain, m_currOffset}};
+    const char* const names[2] = {":VOLTAGE", ":CURRENT"};
+    for (int a = 0; a < 2; ++a)
+    {
+        t += names[a];
+        tag = 'A';
+        for (int r = 0; r < kRanges; ++r)
+        {
+            t += std::string(";") + tag++ + E6(amps[a][0][r]);
+            t += std::string(";") + tag++ + E6(amps[a][1][r]);
+        }
+    }
+    t += ":PULSE;A" + E6(m_plsCalGain);
+    return CString(cp1252::ToWide(t));
+}
+
+void CAmplifierData::ParseEEPROMText(const char* text, std::size_t length)
+{
+    const std::size_t len = strnlen(text, std::min<std::size_t>(length, kEepromTextSize));
+    const auto tokens = Split(std::string_view(text, len), ':');
+    for (std::size_t s = 0; s < tokens.size() && s < 5; ++s)
+    {
+        const std::string_view tok = tokens[s];
+        const std::size_t semi = tok.find(';');
+        if (semi == std::string_view::npos)
+            continue;
+        for (std::string_view item : Split(tok.substr(semi + 1), ';'))
+        {
+            const char tag = item[0];
+            const std::string_view value = item.substr(1);
+            switch (s)
+            {
+            case 0: // GENERAL
+            {
+                const CString v(cp1252::ToWide(value));
+                std::lock_guard<std::mutex> l(m_textLock);
+                if (tag == 'P')
+                    m_partNumber = v;
+                else if (tag == 'R')
+                    m_revNumber = v;
+                else if (tag == 'S')
+                    m_serNumber = v;
+                else if (tag == 'D')
+                    m_calDate = v;
+                break;
+            }
+            case 1: // COMMON
+                if (tag >= 'A' && tag <= 'D')
+                    m_outputOffset[tag - 'A'] = static_cast<BYTE>(ToInt(value));
+                else if (tag >= 'E' && tag <= 'G')
+                    m_inputOffset[0][tag - 'E'] = static_cast<BYTE>(ToInt(value));
+                else if (tag >= 'H' && tag <= 'J')
+                    m_inputOffset[1][tag - 'H'] = static_cast<BYTE>(ToInt(value));
+                break;
+            case 2: // VOLTAGE
+            case 3: // CURRENT
+                if (tag >= 'A' && tag <= 'P')
+                {
+                    const int k = tag - 'A';
+                    double* gain = s == 2 ? m_voltGain : m_currGain;
+                    double* offset = s == 2 ? m_voltOffset : m_currOffset;
+                    (k % 2 == 0 ? gain : offset)[k / 2] = ToDouble(value);
+                }
+                break;
+            case 4: // PULSE
+                if (tag == 'A')
+                    m_plsCalGain = ToDouble(value);
+                break;
+            }
+        }
+    }
+    if (tokens.size() < 5)
+        SetPlsCalGain(CString(L"2.004"));
+}
+
+void CAmplifierData::ReadEEPROMText()
+{
+    std::vector<BYTE> buf(kEepromTextSize + 1, 0);
+    CEepromPort::Get().ReadBoard(m_channel, 0, buf.data(), kEepromTextSize);
+    ParseEEPROMText(reinterpret_cast<const char*>(buf.data()), kEepromTextSize);
+}
+
+void CAmplifierData::SetDefaults()
+{
+    {
+        std::lock_guard<std::mutex> l(m_textLock);
+        m_partNumber = CString(L"90015912");
+        m_revNumber = CString(L"A");
+        m_serNumber = CString(L"21084");
+        m_calDate = CString(L"12MAR2008");
+    }
+    for (int i = 0; i < 3; ++i)
+        m_inputOffset[0][i] = m_inputOffset[1][i] = 127;
+    for (int i = 0; i < 4; ++i)
+        m_outputOffset[i] = 127;
+    SetPlsCalGain(CString(L"2.004"));
+    double k = 1.0;
+    for (int r = 0; r < kRanges; ++r, k *= 10.0)
+    {
+        m_voltGain[r] = Rounded(7.629511e-8 * k);
+        m_voltOffset[r] = Rounded(-2.5e-3 * k);
+        m_currGain[r] = Rounded(7.629511e-14 * k);
+        m_currOffset[r] = Rounded(-2.5e-9 * k);
+    }
+}
+
+void CAmplifierData::ProgramEEPROM(BYTE channel)
+{
+    std::string bytes = cp1252::FromWide(GetEEPROMText().str());
+    // A NUL ends the text: a shorter text must not run on into the old one's tail.
+    bytes.push_back('\0');
+    CEepromPort::Get().WriteBoard(channel, 0, reinterpret_cast<const BYTE*>(bytes.data()),
+                                  static_cast<UINT>(bytes.size()));
+}
+
+void CAmplifierData::WriteDefaultEEPROM(BYTE channel)
+{
+    SetDefaults();
+    ProgramEEPROM(channel);
+}
+
+// ---- settings-file section -----------------------------------------------------
+
+std::string CAmplifierData::ComposeSection() const
+{
+    std::string t = HeaderOf(m_channel);
+    auto line = [&t](const std::string& key, const std::string& value)
+    { t += key + ":\t" + value + "\r\n"; };
+    line("Part Number", Narrow(GetPartNumber()));
+    line("Rev. Number", Narrow(GetRevNumber()));
+    line("Ser. Number", Narrow(GetSerNumber()));
+    line("Cal. Date", Narrow(GetCalDate()));
+    for (int i = 0; i < 3; ++i)
+        line("IAmp Input Offset " + std::to_string(i), std::to_string(m_inputOffset[0][i]));
+    for (int i = 0; i < 3; ++i)
+        line("VAmp Input Offset " + std::to_string(i), std::to_string(m_inputOffset[1][i]));
+    for (int i = 0; i < 4; ++i)
+        line("Output Offset " + std::to_string(i), std::to_string(m_outputOffset[i]));
+    line("Pls. Cal. Gain", E6(m_plsCalGain));
+    for (int r = 0; r < kRanges; ++r)
+    {
+        line("Volt. Amp. Gain " + std::to_string(r), E6(m_voltGain[r]));
+        line("Volt. Amp. Offset " + std::to_string(r), E6(m_voltOffset[r]));
+    }
+    for (int r = 0; r < kRanges; ++r)
+    {
+        line("Curr. Amp. Gain " + std::to_string(r), E6(m_currGain[r]));
+        line("Curr. Amp. Offset " + std::to_string(r), E6(m_currOffset[r]));
+    }
+    return t;
+}
+
+BOOL CAmplifierData::SaveSettings2Flash(platform::fs::File& file)
+{
+    const std::string t = ComposeSection();
+    if (t.size() > static_cast<std::size_t>(kBufferSize))
+    {
+        CString msg;
+        msg.Format(L"CAmplifierData::SaveSettings2Flash buffer Size=0x%X of 0x4000\n", t.size());
+        Debug(msg);
+        return FALSE;
+    }
+    return file.Write(t) ? TRUE : FALSE;
+}
+
+BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
+{
+    if (!text)
+        return FALSE;
+    const std::string copy(text, strnlen(text, kBufferSize));
+    const std::size_t at = copy.find(HeaderOf(m_channel));
+    if (at == std::string::npos)
+        return FALSE;
+    std::string_view rest(copy);
+    rest.remove_prefix(at + std::strlen(HeaderOf(m_channel)));
+
+    const auto lines = SectionLines();
+    int trim = 0, real = 0, str = 0;
+    for (const SectionLine& want : lines)
+    {
+        const std::size_t cr = rest.find("\r\n");
+        if (cr == std::string_view::npos)
+            return FALSE; // the remaining fields keep their values
+        const std::string_view line = rest.substr(0, cr);
+        rest.remove_prefix(cr + 2);
+        const std::size_t tab = line.find('\t');
+        // A line out of place would move its value into the wrong field.
+        if (tab == std::string_view::npos || line.substr(0, tab) != want.key + ":")
+            return FALSE;
+        const std::string_view value = line.substr(tab + 1);
+        switch (want.kind)
+        {
+        case Kind::Text:
+        {
+            const CString v(cp1252::ToWide(value));
+            BOOL ok = FALSE;
+            switch (str++)
+            {
+            case 0: ok = SetPartNumber(v); break;
+            case 1: ok = SetRevNumber(v); break;
+            case 2: ok = SetSerNumber(v); break;
+            default: ok = SetCalDate(v); break;
+            }
+            (void)ok; // a text with separators is refused and the old one kept
+            break;
+        }
+        case Kind::Trim:
+        {
+            const BYTE b = static_cast<BYTE>(ToInt(value)); // the low 8 bits
+            if (trim < 3)
+                m_inputOffset[0][trim] = b;
+            else if (trim < 6)
+                m_inputOffset[1][trim - 3] = b;
+            else
+                m_outputOffset[trim - 6] = b;
+            ++trim;
+            break;
+        }
+        case Kind::Real:
+        {
+            const double d = ToDouble(value);
+            if (real == 0)
+                m_plsCalGain = d;
+            else if (real <= 16)
+                ((real - 1) % 2 == 0 ? m_voltGain : m_voltOffset)[(real - 1) / 2] = d;
+            else
+                ((real - 17) % 2 == 0 ? m_currGain : m_currOffset)[(real - 17) / 2] = d;
+            ++real;
+            break;
+        }
+        }
+    }
+    return TRUE;
+}

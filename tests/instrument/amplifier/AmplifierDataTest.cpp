@@ -1,0 +1,341 @@
+// Analog-board record: EEPROM text, blank-EEPROM probe, settings-file section.
+#include "instrument/AmplifierData.h"
+#include "instrument/EepromPort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A board EEPROM per channel (8 KiB), with injectable misreads and a write-protect.
+class FakeBoardEeprom : public CEepromPort
+{
+public:
+    std::vector<unsigned char> mem[2];
+    bool writable = true;
+    int misreads = 0;     // the next n reads return 0x00 bytes
+    int writes = 0;
+    std::vector<std::string> written; // every write, as text
+
+    FakeBoardEeprom()
+    {
+        mem[0].assign(8192, 0xFF);
+        mem[1].assign(8192, 0xFF);
+        CEepromPort::Set(this);
+    }
+    ~FakeBoardEeprom() override { CEepromPort::Set(nullptr); }
+
+    void Store(int ch, const std::string& text) { std::memcpy(mem[ch].data(), text.data(), text.size()); }
+    // The text up to a NUL or the first unprogrammed byte.
+    std::string Text(int ch) const
+    {
+        std::string t;
+        for (unsigned char c : mem[ch])
+        {
+            if (c == 0 || c == 0xFF)
+                break;
+            t += static_cast<char>(c);
+        }
+        return t;
+    }
+
+    void ReadHeadImage(BYTE, WORD, BYTE* buf, UINT len) override { std::memset(buf, 0xFF, len); }
+    void ReadBoard(BYTE ch, WORD off, BYTE* buf, UINT len) override
+    {
+        if (misreads > 0)
+        {
+            --misreads;
+            std::memset(buf, 0x00, len);
+            return;
+        }
+        for (UINT i = 0; i < len; ++i)
+            buf[i] = mem[ch][(off + i) % mem[ch].size()];
+    }
+    void WriteBoard(BYTE ch, WORD off, const BYTE* data, UINT len) override
+    {
+        ++writes;
+        written.emplace_back(reinterpret_cast<const char*>(data), len);
+        if (!writable)
+            return;
+        for (UINT i = 0; i < len; ++i)
+            mem[ch][(off + i) % mem[ch].size()] = data[i];
+    }
+};
+
+std::string Narrow(const CString& s)
+{
+    return s.ToUtf8();
+}
+
+const char kFactory[] =
+    ":GENERAL;P12345678;RC;S777;D01JAN2020:COMMON;A120;B121;C122;D123;E130;F131;G132;H140;I141;J142"
+    ":VOLTAGE;A1.000000e-07;B-1.000000e-03;C1.000000e-06;D-1.000000e-02;E1.000000e-05;F-1.000000e-01"
+    ";G1.000000e-04;H-1.000000e+00;I1.000000e-03;J-1.000000e+01;K1.000000e-02;L-1.000000e+02"
+    ";M1.000000e-01;N-1.000000e+03;O1.000000e+00;P-1.000000e+04"
+    ":CURRENT;A1.000000e-13;B-1.000000e-09;C1.000000e-12;D-1.000000e-08;E1.000000e-11;F-1.000000e-07"
+    ";G1.000000e-10;H-1.000000e-06;I1.000000e-09;J-1.000000e-05;K1.000000e-08;L-1.000000e-04"
+    ";M1.000000e-07;N-1.000000e-03;O1.000000e-06;P-1.000000e-02"
+    ":PULSE;A2.100000e+00";
+
+void ExpectDefaults(const CAmplifierData& a)
+{
+    EXPECT_EQ(a.GetPartNumber(), CString(L"90015912"));
+    EXPECT_EQ(a.GetRevNumber(), CString(L"A"));
+    EXPECT_EQ(a.GetSerNumber(), CString(L"21084"));
+    EXPECT_EQ(a.GetCalDate(), CString(L"12MAR2008"));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(a.GetInputOffset(0, i), 127);
+        EXPECT_EQ(a.GetInputOffset(1, i), 127);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(a.GetOutputOffset(i), 127);
+    EXPECT_DOUBLE_EQ(a.GetVoltAmpGain(3), 7.629511e-05);
+    EXPECT_DOUBLE_EQ(a.GetCurrAmpOffset(7), -2.500000e-02);
+    EXPECT_DOUBLE_EQ(a.GetVoltAmpOffset(0), -2.5e-3);
+    EXPECT_DOUBLE_EQ(a.GetCurrAmpGain(0), 7.629511e-14);
+    EXPECT_DOUBLE_EQ(a.GetPlsCalGain(), 2.004);
+}
+
+TEST(AmplifierEeprom, FormattedEepromIsReadAndNotTouched)
+{
+    FakeBoardEeprom ee;
+    ee.Store(1, kFactory);
+    CAmplifierData a(1, TRUE);
+    EXPECT_EQ(ee.writes, 0);
+    EXPECT_EQ(a.GetPartNumber(), CString(L"12345678"));
+    EXPECT_EQ(a.GetRevNumber(), CString(L"C"));
+    EXPECT_EQ(a.GetOutputOffset(0), 120);
+    EXPECT_EQ(a.GetOutputOffset(3), 123);
+    EXPECT_EQ(a.GetInputOffset(0, 2), 132);
+    EXPECT_EQ(a.GetInputOffset(1, 0), 140);
+    EXPECT_DOUBLE_EQ(a.GetVoltAmpGain(7), 1.0);
+    EXPECT_DOUBLE_EQ(a.GetVoltAmpOffset(7), -1e4);
+    EXPECT_DOUBLE_EQ(a.GetCurrAmpOffset(0), -1e-9);
+    EXPECT_DOUBLE_EQ(a.GetPlsCalGain(), 2.1);
+}
+
+TEST(AmplifierEeprom, TextRoundTrip)
+{
+    FakeBoardEeprom ee;
+    ee.Store(0, kFactory);
+    CAmplifierData a(0, TRUE);
+    EXPECT_EQ(Narrow(a.GetEEPROMText()), std::string(kFactory));
+    CAmplifierData b(0, FALSE);
+    const std::string t = Narrow(a.GetEEPROMText());
+    b.ParseEEPROMText(t.c_str(), t.size());
+    EXPECT_EQ(Narrow(b.GetEEPROMText()), t);
+}
+
+TEST(AmplifierEeprom, BlankEepromGetsTheDefaults)
+{
+    FakeBoardEeprom ee;
+    CAmplifierData a(0, TRUE);
+    ExpectDefaults(a);
+    const std::string text = ee.Text(0);
+    EXPECT_EQ(text.rfind(":GENERAL;P90015912;RA;S21084;D12MAR2008:COMMON;A127;B127;C127", 0), 0u);
+    EXPECT_NE(text.find(":PULSE;A2.004000e+00"), std::string::npos);
+    EXPECT_EQ(text, Narrow(a.GetEEPROMText()));
+}
+
+TEST(AmplifierEeprom, DefaultTextEndsSoOldBytesDoNotRunOn)
+{
+    // Old content after the new text's end must not be read as part of it.
+    FakeBoardEeprom ee;
+    std::memset(ee.mem[0].data(), '7', 2048);
+    CAmplifierData a(0, FALSE);
+    CAmplifierData b(0, TRUE);
+    EXPECT_DOUBLE_EQ(b.GetPlsCalGain(), 2.004);
+}
+
+TEST(AmplifierEeprom, BlankWithoutReadingTheTextKeepsTheDefaultsOnlyInTheEeprom)
+{
+    FakeBoardEeprom ee;
+    CAmplifierData a(0, FALSE);
+    // WriteDefaultEEPROM sets the record too.
+    ExpectDefaults(a);
+}
+
+TEST(AmplifierEeprom, UnwritableEepromLeavesAnEmptyRecord)
+{
+    FakeBoardEeprom ee;
+    ee.writable = false;
+    CAmplifierData a(0, TRUE);
+    EXPECT_TRUE(a.GetPartNumber().IsEmpty());
+    EXPECT_EQ(a.GetVoltAmpGain(3), 0.0);
+    EXPECT_EQ(ee.writes, 1); // the probe only
+}
+
+TEST(AmplifierEeprom, OneMisreadDoesNotOverwriteTheCalibration)
+{
+    FakeBoardEeprom ee;
+    ee.Store(0, kFactory);
+    ee.misreads = 1;
+    CAmplifierData a(0, TRUE);
+    EXPECT_EQ(ee.writes, 0);
+    EXPECT_EQ(ee.Text(0), std::string(kFactory));
+    EXPECT_EQ(a.GetPartNumber(), CString(L"12345678"));
+}
+
+TEST(AmplifierEeprom, SecondReadMustAgreeBeforeTheProbe)
+{
+    FakeBoardEeprom ee;
+    // Two misreads that differ from each other: not declared blank.
+    ee.Store(0, kFactory);
+    struct Flaky : FakeBoardEeprom
+    {
+        int n = 0;
+        void ReadBoard(BYTE ch, WORD off, BYTE* buf, UINT len) override
+        {
+            if (n < 2)
+            {
+                std::memset(buf, n == 0 ? 0x00 : 0x11, len);
+                ++n;
+                return;
+            }
+            FakeBoardEeprom::ReadBoard(ch, off, buf, len);
+        }
+    } flaky;
+    flaky.Store(0, kFactory);
+    CAmplifierData a(0, FALSE);
+    EXPECT_EQ(flaky.writes, 0);
+    EXPECT_EQ(flaky.Text(0), std::string(kFactory));
+}
+
+TEST(AmplifierEeprom, MissingPulseSectionGivesTheDefaultGain)
+{
+    CAmplifierData a(0, FALSE);
+    const std::string t = ":GENERAL;PX;RY;SZ;DW:COMMON;A1:VOLTAGE;A1.0:CURRENT;A2.0";
+    a.ParseEEPROMText(t.c_str(), t.size());
+    EXPECT_DOUBLE_EQ(a.GetPlsCalGain(), 2.004);
+    EXPECT_DOUBLE_EQ(a.GetVoltAmpGain(0), 1.0);
+    EXPECT_DOUBLE_EQ(a.GetCurrAmpGain(0), 2.0);
+    EXPECT_EQ(a.GetOutputOffset(0), 1);
+}
+
+TEST(AmplifierEeprom, ParseTakesLowBitsSkipsUnknownTagsAndLaterItemsWin)
+{
+    CAmplifierData a(0, FALSE);
+    const std::string t = ":GENERAL;PX;QNOPE;PY:COMMON;A300;Z5;B-1:VOLTAGE;A1.5:CURRENT;Q9:PULSE;A3";
+    a.ParseEEPROMText(t.c_str(), t.size());
+    EXPECT_EQ(a.GetPartNumber(), CString(L"Y"));
+    EXPECT_EQ(a.GetOutputOffset(0), 44);
+    EXPECT_EQ(a.GetOutputOffset(1), 255);
+    EXPECT_DOUBLE_EQ(a.GetPlsCalGain(), 3.0);
+}
+
+TEST(AmplifierIdentity, SeparatorsAreRefused)
+{
+    CAmplifierData a(0, FALSE);
+    EXPECT_TRUE(a.SetPartNumber(CString(L"P-1")));
+    EXPECT_FALSE(a.SetPartNumber(CString(L"P:1")));
+    EXPECT_FALSE(a.SetRevNumber(CString(L"R;1")));
+    EXPECT_FALSE(a.SetSerNumber(CString(L":GENERAL")));
+    EXPECT_FALSE(a.SetCalDate(CString(L"1;2")));
+    EXPECT_EQ(a.GetPartNumber(), CString(L"P-1"));
+    EXPECT_TRUE(a.GetRevNumber().IsEmpty());
+}
+
+TEST(AmplifierIdentity, DefaultTextValuesAreTheSevenDigitOnes)
+{
+    CAmplifierData a(0, FALSE);
+    a.SetVoltAmpGain(CString(L"7.6295109e-8"), 0);
+    EXPECT_DOUBLE_EQ(a.GetVoltAmpGain(0), 7.6295109e-8);
+    a.SetPlsCalGain(CString(L"  2.5"));
+    EXPECT_DOUBLE_EQ(a.GetPlsCalGain(), 2.5);
+}
+
+// ---- settings-file section ----
+
+class AmplifierSection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string t = kFactory;
+        src.ParseEEPROMText(t.c_str(), t.size());
+    }
+    CAmplifierData src{0, FALSE};
+};
+
+TEST_F(AmplifierSection, Layout)
+{
+    const std::string s = src.ComposeSection();
+    EXPECT_EQ(s.rfind("[ANALOG BOARD - A]\r\nPart Number:\t12345678\r\nRev. Number:\tC\r\n", 0), 0u);
+    EXPECT_NE(s.find("IAmp Input Offset 2:\t132\r\nVAmp Input Offset 0:\t140\r\n"), std::string::npos);
+    EXPECT_NE(s.find("Output Offset 3:\t123\r\nPls. Cal. Gain:\t2.100000e+00\r\n"
+                     "Volt. Amp. Gain 0:\t1.000000e-07\r\nVolt. Amp. Offset 0:\t-1.000000e-03\r\n"),
+              std::string::npos);
+    int lines = 0;
+    for (std::size_t i = s.find("\r\n"); i != std::string::npos; i = s.find("\r\n", i + 2))
+        ++lines;
+    EXPECT_EQ(lines, 48);
+    CAmplifierData b(1, FALSE);
+    EXPECT_EQ(b.ComposeSection().rfind("[ANALOG BOARD - B]\r\n", 0), 0u);
+}
+
+TEST_F(AmplifierSection, RoundTripInsideASettingsFile)
+{
+    const std::string file = "[SYSTEM]\r\nModel:\t1\r\n" + src.ComposeSection() + "End of File\r\n";
+    CAmplifierData b(0, FALSE);
+    EXPECT_TRUE(b.RstrStngsFromFlsh(file.c_str()));
+    EXPECT_EQ(b.ComposeSection(), src.ComposeSection());
+    EXPECT_EQ(Narrow(b.GetEEPROMText()), std::string(kFactory));
+}
+
+TEST_F(AmplifierSection, OtherChannelsSectionIsNotTaken)
+{
+    CAmplifierData b(1, FALSE);
+    EXPECT_FALSE(b.RstrStngsFromFlsh(src.ComposeSection().c_str()));
+    EXPECT_TRUE(b.GetPartNumber().IsEmpty());
+}
+
+TEST_F(AmplifierSection, TrimValueKeepsItsLowBits)
+{
+    std::string s = src.ComposeSection();
+    const std::string from = "Output Offset 2:\t122\r\n";
+    s.replace(s.find(from), from.size(), "Output Offset 2:\t300\r\n");
+    CAmplifierData b(0, FALSE);
+    EXPECT_TRUE(b.RstrStngsFromFlsh(s.c_str()));
+    EXPECT_EQ(b.GetOutputOffset(2), 44);
+}
+
+TEST_F(AmplifierSection, MissingLineStopsBeforeValuesShift)
+{
+    std::string s = src.ComposeSection();
+    const std::string gone = "Volt. Amp. Offset 0:\t-1.000000e-03\r\n";
+    s.erase(s.find(gone), gone.size());
+    CAmplifierData b(0, FALSE);
+    b.SetVoltAmpGain(CString(L"5"), 1);
+    EXPECT_FALSE(b.RstrStngsFromFlsh(s.c_str()));
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(0), 1e-7);   // before the gap
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpOffset(0), 0.0);  // not the next line's gain
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(1), 5.0);    // kept
+}
+
+TEST_F(AmplifierSection, SeparatorInAFileTextIsRefused)
+{
+    std::string s = src.ComposeSection();
+    const std::string from = "Ser. Number:\t777\r\n";
+    s.replace(s.find(from), from.size(), "Ser. Number:\t7:7\r\n");
+    CAmplifierData b(0, FALSE);
+    b.SetSerNumber(CString(L"OLD"));
+    EXPECT_TRUE(b.RstrStngsFromFlsh(s.c_str()));
+    EXPECT_EQ(b.GetSerNumber(), CString(L"OLD"));
+    EXPECT_DOUBLE_EQ(b.GetCurrAmpOffset(7), -1e-2);
+}
+
+TEST(AmplifierInstance, OnePerChannel)
+{
+    FakeBoardEeprom ee;
+    ee.Store(0, kFactory);
+    CAmplifierData* a = CAmplifierData::GetInstance(0, TRUE);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(CAmplifierData::GetInstance(0, FALSE), a);
+    EXPECT_NE(CAmplifierData::GetInstance(1, FALSE), a);
+    EXPECT_EQ(CAmplifierData::GetInstance(2, FALSE), nullptr);
+}
+} // namespace
