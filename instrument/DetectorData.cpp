@@ -1,5 +1,6 @@
 #include "instrument/DetectorData.h"
 
+#include "datamap/DataManager.h"
 #include "instrument/EepromPort.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/CodePage.h"
@@ -563,13 +564,19 @@ void CDetectorData::SetThermAutoscale(int v, BOOL p) { Remember(m_thermAutoscale
 
 // ---- links to the data map and the flash disk -----------------------------------
 
-bool CDetectorData::TempCorrectionActive(BYTE, float& temperature)
+bool CDetectorData::TempCorrectionActive(BYTE channel, float& temperature)
 {
-    temperature = 25.0f;
-    return false;
+    CDataManager* dm = CDataManager::GetInstance();
+    if (dm->GetRdbkThermAvail(channel) != 1 || dm->GetTempCompEn(channel) != 1)
+        return false;
+    temperature = dm->GetDetectorTemp(channel);
+    return true;
 }
 
-void CDetectorData::ShowHint(const CString&) {}
+void CDetectorData::ShowHint(const CString& text)
+{
+    CDataManager::GetInstance()->SetHintText(text);
+}
 
 bool CDetectorData::WriteFlashFile(const CString& devicePath, const std::string& bytes)
 {

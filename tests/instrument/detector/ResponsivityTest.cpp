@@ -1,5 +1,6 @@
 // Responsivity lookup: table points, interpolation, limits, user entries, cache.
 #include "board/HeadImage.h"
+#include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 
 #include <gtest/gtest.h>
@@ -132,5 +133,67 @@ TEST(TempCoefficient, MaterialRows)
     EXPECT_FLOAT_EQ(CDetectorData::TempCoefficient(CString(L"XIG"), 990),
                     static_cast<float>(2.5192e-6 + 0.00022665));
     EXPECT_EQ(CDetectorData::TempCoefficient(CString(L"PD-1000"), 900), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// Temperature correction through the channel's data-map keys.
+class TempCorrection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        board::HeadDescription h = board::DefaultHead(1);
+        h.model = "PD-UV1"; // "UV": f = 9.04e-6 x + 5.88e-7 x^2 + 2.14e-7 x^3, x = (wl - 690) / 10
+        h.calTemperature = 25.0f;
+        h.startWavelength = 700;
+        h.table = {{700, 0.5f, 0.5f}, {800, 1.0f, 1.0f}};
+        auto img = board::BuildHeadImage(h);
+        ASSERT_TRUE(rec.DecodeImage(img.data(), static_cast<UINT>(img.size())));
+        dm->SetRdbkThermAvail(1, 1);
+        dm->SetTempCompEn(1, 1);
+        dm->SetDetectorTemp(1, 35.0f);
+    }
+    void TearDown() override
+    {
+        dm->SetRdbkThermAvail(1, 0);
+        dm->SetTempCompEn(1, 0);
+        dm->SetDetectorTemp(1, 25.0f);
+    }
+    static float Corrected(float value, float t)
+    {
+        const double x = 11.0; // 800 nm
+        const float f = static_cast<float>(9.04e-6 * x + 5.88e-7 * x * x + 2.14e-7 * x * x * x);
+        return value * (1.0f + f * (t - 25.0f));
+    }
+
+    CDataManager* dm = CDataManager::GetInstance();
+    CDetectorData rec{1, 0, FALSE};
+};
+
+TEST_F(TempCorrection, AppliesTheMaterialFactor)
+{
+    EXPECT_FLOAT_EQ(rec.GetResponsivity(800, FALSE), Corrected(1.0f, 35.0f));
+}
+
+TEST_F(TempCorrection, SmallDriftKeepsTheAnswerLargerDriftRecomputes)
+{
+    const float first = rec.GetResponsivity(800, FALSE);
+    dm->SetDetectorTemp(1, 35.1f);
+    EXPECT_EQ(rec.GetResponsivity(800, FALSE), first);
+    dm->SetDetectorTemp(1, 34.9f);
+    EXPECT_EQ(rec.GetResponsivity(800, FALSE), first);
+    dm->SetDetectorTemp(1, 35.5f);
+    EXPECT_FLOAT_EQ(rec.GetResponsivity(800, FALSE), Corrected(1.0f, 35.5f));
+}
+
+TEST_F(TempCorrection, SwitchedOffGivesTheUncorrectedValueAtOnce)
+{
+    EXPECT_NE(rec.GetResponsivity(800, FALSE), 1.0f);
+    dm->SetTempCompEn(1, 0); // readback thermistor still 1
+    EXPECT_EQ(rec.GetResponsivity(800, FALSE), 1.0f);
+    dm->SetTempCompEn(1, 1);
+    EXPECT_FLOAT_EQ(rec.GetResponsivity(800, FALSE), Corrected(1.0f, 35.0f));
 }
 } // namespace
