@@ -274,21 +274,26 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::Open(const wchar_t* target)
 {
-    Abandon();
     auto host = detail::Resolve(target, false);
-    if (!host) return false;
-    if (detail::IsReadOnly(*host))
+    return host && OpenHost(*host, target);
+}
+
+bool AtomicFile::OpenHost(const std::filesystem::path& host, std::wstring label)
+{
+    Abandon();
+    if (detail::IsReadOnly(host))
     {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     // A dot name: host-side, never listed as a device file.
     std::filesystem::path temp =
-        host->parent_path() / ("." + host->filename().string() + ".~" + std::to_string(::getpid()) +
-                               "-" + std::to_string(g_tempCounter.fetch_add(1)));
-    if (!m_file.OpenHost(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, target)) return false;
+        host.parent_path() / ("." + host.filename().string() + ".~" + std::to_string(::getpid()) +
+                              "-" + std::to_string(g_tempCounter.fetch_add(1)));
+    if (!m_file.OpenHost(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, std::move(label)))
+        return false;
     m_temp = temp;
-    m_target = *host;
+    m_target = host;
     return true;
 }
 
@@ -336,6 +341,12 @@ bool ReplaceFileAtomically(const wchar_t* path, std::string_view data)
 {
     AtomicFile f;
     return f.Open(path) && f.Write(data) && f.Commit();
+}
+
+bool ReplaceHostFileAtomically(const std::filesystem::path& host, std::string_view data)
+{
+    AtomicFile f;
+    return f.OpenHost(host, host.wstring()) && f.Write(data) && f.Commit();
 }
 
 std::optional<std::string> ReadFile(const wchar_t* path, std::size_t max)

@@ -123,6 +123,9 @@ public:
     void Abandon();
 
 private:
+    friend bool ReplaceHostFileAtomically(const std::filesystem::path&, std::string_view);
+    bool OpenHost(const std::filesystem::path& hostTarget, std::wstring label);
+
     File m_file;
     std::filesystem::path m_temp;
     std::filesystem::path m_target;
@@ -130,6 +133,8 @@ private:
 
 // The whole of data as the file, replaced atomically (AtomicFile).
 bool ReplaceFileAtomically(const wchar_t* path, std::string_view data);
+// The same for a host file of the data folder outside the drives (registry.txt).
+bool ReplaceHostFileAtomically(const std::filesystem::path& host, std::string_view data);
 // Reads a whole file (at most max bytes); nullopt when it cannot be opened.
 std::optional<std::string> ReadFile(const wchar_t* path, std::size_t max = SIZE_MAX);
 

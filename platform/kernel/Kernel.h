@@ -17,6 +17,7 @@ constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_NOT_OWNER = 288;
+constexpr DWORD ERROR_MORE_DATA = 234;
 // Exit code of a thread that is still running.
 constexpr DWORD STILL_ACTIVE = 259;
 // GetThreadPriority of an invalid handle.
