@@ -241,16 +241,15 @@ HeadDescription DefaultHead(int family)
         h.satLevel = 0.01f;
         h.table = Curve(200, 2000, 100, 50.0f, 0.01f, 0.5f);
         break;
-    case 4: // photodiode with a readback thermistor and an attenuator
+    case 4: // infrared photodiode with a readback thermistor
         h.model = "PD-4000";
         h.serial = "F4001";
-        h.attSerial = "A4001";
         h.startWavelength = 800;
         h.endWavelength = 1700;
         h.riseTime = 5e-6f;
         h.area = 0.2f;
         h.satLevel = 0.001f;
-        h.configuration = 0x4005; // attenuator switch and readback thermistor
+        h.configuration = 0x4004; // readback thermistor, no attenuator switch
         h.rdbkThermCoeffs[0] = 1.129241e-3f;
         h.rdbkThermCoeffs[1] = 2.341077e-4f;
         h.rdbkThermCoeffs[2] = 8.775468e-8f;

@@ -19,6 +19,8 @@ protected:
         h.table = {{800, 0.5f, 0.005f}, {900, 0.625f, 0.00625f}, {1000, 0.75f, 0.0075f}};
         h.endWavelength = 1000;
         h.impedance = 50.0f;
+        h.attSerial = "A4001";
+        h.configuration = 0x4005;
         h.pidGains[1] = -7;
         auto img = board::BuildHeadImage(h);
         ASSERT_TRUE(src.DecodeImage(img.data(), static_cast<UINT>(img.size())));
