@@ -1,5 +1,6 @@
 #include "remote/Command.h"
 
+#include "datamap/DataManager.h"
 #include "remote/CommandExecutive.h"
 #include "remote/ErrorQueue.h"
 #include "remote/RemoteHooks.h"
@@ -17,7 +18,7 @@ void CCommand::ReportError(int code)
     error->SetCode(static_cast<unsigned short>(code & 0xFFFF));
     CErrorQueue::GetInstance()->Push(error);
 
-    if (remote::hooks::IsEchoOn())
+    if (CDataManager::GetInstance()->GetEcho())
     {
         const int stored = code & 0xFFFF;
         CString text;

@@ -14,9 +14,4 @@ void OnActivity();
 using BeepFn = void (*)(DWORD milliseconds);
 void SetBeep(BeepFn fn);
 void Beep(DWORD milliseconds);
-
-// The instrument-wide echo setting; unconnected it reads as on (its default).
-using EchoFn = BOOL (*)();
-void SetEchoSetting(EchoFn fn);
-BOOL IsEchoOn();
 } // namespace remote::hooks

@@ -1,5 +1,6 @@
 #include "RemoteTestSupport.h"
 
+#include "datamap/DataManager.h"
 #include "remote/ErrorQueue.h"
 #include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
@@ -18,7 +19,6 @@ struct SinkState
 
 RecordingSink g_sinks[COMM_PORT_COUNT];
 SinkState g_state[COMM_PORT_COUNT];
-std::atomic<bool> g_echo{true};
 std::atomic<int> g_beeps{0};
 std::atomic<int> g_lastBeep{0};
 
@@ -77,7 +77,6 @@ CCommandExecutive* Executive()
 {
     static CCommandExecutive* e = [] {
         CCommandExecutive::SetPortFactory(&MakeSink);
-        remote::hooks::SetEchoSetting([]() -> BOOL { return g_echo.load() ? TRUE : FALSE; });
         remote::hooks::SetBeep([](DWORD ms) {
             ++g_beeps;
             g_lastBeep = static_cast<int>(ms);
@@ -98,7 +97,7 @@ void ClearSinks()
     }
 }
 
-void SetEcho(bool on) { g_echo = on; }
+void SetEcho(bool on) { CDataManager::GetInstance()->SetEcho(on ? 1 : 0); }
 int BeepCount() { return g_beeps.load(); }
 int LastBeepMs() { return g_lastBeep.load(); }
 
