@@ -1,5 +1,9 @@
 #include "instrument/LookupTable.h"
 
+#include "datamap/DataManager.h"
+#include "instrument/AmplifierData.h"
+#include "instrument/DetectorData.h"
+
 #include <cmath>
 
 namespace
@@ -317,6 +321,37 @@ unsigned short CLookupTable::GetHistoryMin() const
 
 void CLookupTable::StoreFullScales(FullScaleKind kind)
 {
+    CDataManager* dm = CDataManager::GetInstance();
     for (int r = 0; r < kRanges; ++r)
+    {
         m_fullScale[static_cast<size_t>(r)] = FullScale(kind, r);
+        dm->SetRangeFullScale(m_channel, r, m_fullScale[static_cast<size_t>(r)]);
+    }
+}
+
+void CLookupTable::ComputeRangeTable()
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    const int mode = dm->GetMode(m_channel);
+    const CAmplifierData* amp = dm->GetAmplifierData(m_channel);
+    if (!amp)
+    {
+        ComputeRangeTable(mode, nullptr, nullptr);
+        return;
+    }
+    double gain[kRanges], offset[kRanges];
+    for (int r = 0; r < kRanges; ++r)
+    {
+        gain[r] = m_ampMode ? amp->GetVoltAmpGain(r) : amp->GetCurrAmpGain(r);
+        offset[r] = m_ampMode ? amp->GetVoltAmpOffset(r) : amp->GetCurrAmpOffset(r);
+    }
+    ComputeRangeTable(mode, gain, offset);
+}
+
+float CLookupTable::ProcessValue(int channel, float x)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    const CDetectorData* det = dm->GetDetectorData(channel);
+    return ProcessValue(static_cast<double>(x), dm->GetThermPredict(channel) == 1, dm->GetRangeing(channel) != 0,
+                        det ? det->GetThermopileType() : 3);
 }

@@ -334,3 +334,96 @@ TEST(Instances, OnePerChannel)
     EXPECT_EQ(CLookupTable::GetInstance(-1), nullptr);
 }
 } // namespace
+
+#include "datamap/DataManager.h"
+
+namespace
+{
+// The data-map side: full scales, the channel's MODE and THERMPREDICT.
+class LookupDataMap : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dm = CDataManager::GetInstance();
+        t = CLookupTable::GetInstance(1);
+        dm->SetMode(1, MODE_CW_CONTINUOUS);
+        dm->SetThermPredict(1, 1);
+        dm->SetRangeing(1, 0);
+    }
+    CDataManager* dm = nullptr;
+    CLookupTable* t = nullptr;
+};
+
+struct UnitsCase
+{
+    int units;
+    float expected; // full scale of range 3 with R 0.5, spot 2
+};
+
+class LookupFullScales : public LookupDataMap, public ::testing::WithParamInterface<UnitsCase>
+{
+};
+
+TEST_P(LookupFullScales, HousekeepingsChoiceByUnitsReachesTheDataMap)
+{
+    const UnitsCase c = GetParam();
+    t->m_ampMode = 0;
+    t->m_responsivity = 0.5f;
+    t->m_spotSize = 2.0f;
+    t->ComputeRangeTable();
+    t->UpdateFullScales(c.units);
+    EXPECT_NEAR(dm->GetRangeFullScale(1, 3), c.expected, std::fabs(c.expected) * 1e-5f);
+    EXPECT_NEAR(dm->GetOverRangeLimit(1, 3), 0.98f * c.expected, std::fabs(c.expected) * 1e-5f);
+    EXPECT_EQ(t->m_fullScale[3], dm->GetRangeFullScale(1, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookupFullScales,
+                         ::testing::Values(UnitsCase{0, 2.5e-6f}, UnitsCase{1, 2.5e-6f}, UnitsCase{2, 5e-6f},
+                                           UnitsCase{4, 5e-6f}, UnitsCase{3, 2.5e-6f}, UnitsCase{5, 2.5e-6f},
+                                           UnitsCase{6, 10.0f * std::log10(5e-6f) + 30.0f},
+                                           UnitsCase{11, 2.5e-5f}, UnitsCase{8, 2.5e-6f}));
+
+TEST_F(LookupDataMap, ZeroResponsivityGivesZeroFullScalesNotInfinite)
+{
+    t->m_ampMode = 0;
+    t->m_responsivity = 0.0f;
+    t->ComputeRangeTable();
+    for (int units : {2, 3, 6, 11})
+    {
+        t->UpdateFullScales(units);
+        for (int r = 0; r < 8; ++r)
+            EXPECT_EQ(dm->GetRangeFullScale(1, r), 0.0f) << units << "/" << r;
+    }
+}
+
+TEST_F(LookupDataMap, RangeTableFollowsTheChannelsMode)
+{
+    t->m_ampMode = 1;
+    dm->SetMode(1, MODE_NONE);
+    t->ComputeRangeTable();
+    EXPECT_EQ(t->m_upThreshold[2], 32111);
+    EXPECT_EQ(t->m_nominalFullScale[2], 0.0f);
+    dm->SetMode(1, MODE_PULSE_CONTINUOUS);
+    t->ComputeRangeTable();
+    // Without analog-board data the board is ideal: the pulse divisor alone.
+    EXPECT_EQ(t->m_upThreshold[2], static_cast<WORD>(31783.99093747139 / 2.003999948501587));
+    EXPECT_FLOAT_EQ(t->m_nominalFullScale[2], 0.25f);
+}
+
+TEST_F(LookupDataMap, ProcessValueFollowsThermPredict)
+{
+    CLookupTable a(1), b(1);
+    a.m_K = b.m_K = 0.3;
+    float pa = 0, pb = 0;
+    dm->SetThermPredict(1, 0);
+    for (int i = 0; i < 100; ++i)
+        pa = a.ProcessValue(1, 1.0f);
+    EXPECT_EQ(a.m_engaged, 0);
+    dm->SetThermPredict(1, 1);
+    for (int i = 0; i < 100; ++i)
+        pb = b.ProcessValue(1, 1.0f);
+    EXPECT_EQ(b.m_engaged, 1);
+    EXPECT_GT(pb, pa);
+}
+} // namespace
