@@ -1,0 +1,30 @@
+#pragma once
+// The FPGA's acquisition buffer: the last 16 KiB of SDRAM, four 4 KiB pages of
+// 32-bit little-endian words (channel A halves 1 and 2, then channel B's). The
+// program maps them with the I/O-space mapping call and reads them in place.
+#include "board/MmioDevice.h"
+
+#include <array>
+
+namespace board
+{
+class AcquisitionPages : public MmioDevice
+{
+public:
+    static constexpr std::uint32_t kBase = 0xA1FFC000;
+    static constexpr std::uint32_t kPageBytes = 4096;
+    static constexpr std::uint32_t kPages = 4;
+    static constexpr std::uint32_t kWordsPerPage = kPageBytes / 4;
+
+    std::uint32_t Read(std::uint32_t phys, unsigned width) override;
+    void Write(std::uint32_t phys, std::uint32_t value, unsigned width) override;
+
+    // The memory itself (what MmMapIoSpace hands out), page 0..3.
+    std::uint32_t* Page(int page) { return &m_words[static_cast<std::size_t>(page) * kWordsPerPage]; }
+    // Pointer to bytes at phys, or nullptr when [phys, phys + bytes) leaves the pages.
+    void* Map(std::uint32_t phys, std::uint32_t bytes);
+
+private:
+    alignas(64) std::array<std::uint32_t, kPages * kWordsPerPage> m_words{};
+};
+} // namespace board

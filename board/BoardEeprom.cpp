@@ -1,0 +1,117 @@
+#include "board/BoardEeprom.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace board
+{
+BoardEeprom::BoardEeprom(std::string path) : m_path(std::move(path)), m_mem(kSize, 0xFF)
+{
+    if (m_path.empty())
+        return;
+    std::ifstream in(m_path, std::ios::binary);
+    if (in)
+        in.read(reinterpret_cast<char*>(m_mem.data()), static_cast<std::streamsize>(kSize));
+}
+
+bool BoardEeprom::Start(bool read)
+{
+    std::lock_guard lock(m_lock);
+    m_writing = !read;
+    if (!read)
+    {
+        m_addressBytes = 0;
+        m_pending.clear();
+    }
+    return true;
+}
+
+bool BoardEeprom::WriteByte(std::uint8_t byte)
+{
+    std::lock_guard lock(m_lock);
+    if (m_addressBytes == 0)
+    {
+        m_pointer = static_cast<std::uint16_t>((byte << 8) & (kSize - 1));
+        ++m_addressBytes;
+    }
+    else if (m_addressBytes == 1)
+    {
+        m_pointer = static_cast<std::uint16_t>((m_pointer | byte) & (kSize - 1));
+        ++m_addressBytes;
+    }
+    else
+    {
+        // Bytes past the page's end wrap to its start, as in the part.
+        m_pending.emplace_back(m_pointer, byte);
+        const std::uint16_t page = static_cast<std::uint16_t>(m_pointer & ~(kPage - 1));
+        m_pointer = static_cast<std::uint16_t>(page | ((m_pointer + 1) & (kPage - 1)));
+    }
+    return true;
+}
+
+std::uint8_t BoardEeprom::ReadByte()
+{
+    std::lock_guard lock(m_lock);
+    const std::uint8_t b = m_mem[m_pointer];
+    m_pointer = static_cast<std::uint16_t>((m_pointer + 1) & (kSize - 1));
+    return b;
+}
+
+void BoardEeprom::Stop()
+{
+    std::lock_guard lock(m_lock);
+    if (m_writing && !m_pending.empty())
+    {
+        for (auto [at, b] : m_pending)
+            m_mem[at] = b;
+        m_pending.clear();
+        ++m_cycles;
+        SaveLocked();
+    }
+    m_writing = false;
+}
+
+void BoardEeprom::SaveLocked() const
+{
+    if (m_path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
+    const std::string tmp = m_path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return;
+        out.write(reinterpret_cast<const char*>(m_mem.data()), static_cast<std::streamsize>(kSize));
+        if (!out)
+            return;
+    }
+    std::filesystem::rename(tmp, m_path, ec);
+}
+
+std::vector<std::uint8_t> BoardEeprom::Contents() const
+{
+    std::lock_guard lock(m_lock);
+    return m_mem;
+}
+
+void BoardEeprom::SetContents(const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard lock(m_lock);
+    std::fill(m_mem.begin(), m_mem.end(), 0xFF);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kSize), m_mem.begin());
+    SaveLocked();
+}
+
+void BoardEeprom::Erase()
+{
+    SetContents({});
+}
+
+unsigned BoardEeprom::WriteCycles() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cycles;
+}
+} // namespace board

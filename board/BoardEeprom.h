@@ -1,0 +1,47 @@
+#pragma once
+// The analog board's serial EEPROM: 8 KiB, 16-bit addressing (high byte first),
+// 32-byte write pages that wrap within the page, sequential reads that wrap at the
+// end. Blank cells read 0xFF. With a file it loads from it and writes every
+// finished write message back.
+#include "board/I2cDevice.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace board
+{
+class BoardEeprom : public I2cDevice
+{
+public:
+    static constexpr std::size_t kSize = 8192;
+    static constexpr std::size_t kPage = 32;
+
+    // An empty path keeps the contents in memory only.
+    explicit BoardEeprom(std::string path = {});
+
+    bool Start(bool read) override;
+    bool WriteByte(std::uint8_t byte) override;
+    std::uint8_t ReadByte() override;
+    void Stop() override;
+
+    // Back door.
+    std::vector<std::uint8_t> Contents() const;
+    void SetContents(const std::vector<std::uint8_t>& bytes); // the rest is blank
+    void Erase();
+    const std::string& Path() const { return m_path; }
+    unsigned WriteCycles() const;
+
+private:
+    void SaveLocked() const;
+
+    mutable std::mutex m_lock;
+    std::string m_path;
+    std::vector<std::uint8_t> m_mem;
+    std::uint16_t m_pointer = 0;
+    bool m_writing = false;
+    int m_addressBytes = 0;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> m_pending; // page buffer
+    unsigned m_cycles = 0;
+};
+} // namespace board

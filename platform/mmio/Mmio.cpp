@@ -1,0 +1,169 @@
+#include "platform/mmio/Mmio.h"
+
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+namespace
+{
+std::shared_mutex g_attachLock;
+platform::mmio::Hardware* g_hardware = nullptr;
+
+struct Interrupt
+{
+    HANDLE event = nullptr;
+    bool enabled = false;
+    bool inService = false; // raised, not yet acknowledged
+    bool pending = false;   // raised again while in service
+    unsigned long long acks = 0;
+};
+
+std::mutex g_intLock;
+std::map<DWORD, Interrupt> g_interrupts;
+
+DWORD Read(DWORD va, unsigned width)
+{
+    std::shared_lock lock(g_attachLock);
+    return g_hardware ? g_hardware->Read(va, width) : 0;
+}
+
+void Write(DWORD va, DWORD value, unsigned width)
+{
+    std::shared_lock lock(g_attachLock);
+    if (g_hardware)
+        g_hardware->Write(va, value, width);
+}
+} // namespace
+
+BYTE READ_REGISTER_UCHAR(DWORD va) { return static_cast<BYTE>(Read(va, 1)); }
+WORD READ_REGISTER_USHORT(DWORD va) { return static_cast<WORD>(Read(va, 2)); }
+DWORD READ_REGISTER_ULONG(DWORD va) { return Read(va, 4); }
+void WRITE_REGISTER_UCHAR(DWORD va, BYTE value) { Write(va, value, 1); }
+void WRITE_REGISTER_USHORT(DWORD va, WORD value) { Write(va, value, 2); }
+void WRITE_REGISTER_ULONG(DWORD va, DWORD value) { Write(va, value, 4); }
+
+void* MmMapIoSpace(DWORD physical, DWORD bytes, BOOL cached)
+{
+    std::shared_lock lock(g_attachLock);
+    return g_hardware ? g_hardware->Map(physical, bytes, cached != FALSE) : nullptr;
+}
+
+void MmUnmapIoSpace(void*, DWORD) {}
+
+BOOL InterruptInitialize(DWORD sysIntr, HANDLE event, void*, DWORD)
+{
+    if (event == nullptr)
+        return FALSE;
+    std::lock_guard lock(g_intLock);
+    Interrupt& i = g_interrupts[sysIntr];
+    i = Interrupt{};
+    i.event = event;
+    i.enabled = true;
+    return TRUE;
+}
+
+void InterruptDone(DWORD sysIntr)
+{
+    std::lock_guard lock(g_intLock);
+    auto it = g_interrupts.find(sysIntr);
+    if (it == g_interrupts.end())
+        return;
+    Interrupt& i = it->second;
+    ++i.acks;
+    i.inService = false;
+    if (i.pending && i.enabled)
+    {
+        i.pending = false;
+        i.inService = true;
+        SetEvent(i.event);
+    }
+}
+
+void InterruptDisable(DWORD sysIntr)
+{
+    std::lock_guard lock(g_intLock);
+    g_interrupts.erase(sysIntr);
+}
+
+namespace platform::mmio
+{
+void Attach(Hardware* hardware)
+{
+    std::unique_lock lock(g_attachLock);
+    g_hardware = hardware;
+}
+
+Hardware* Attached()
+{
+    std::shared_lock lock(g_attachLock);
+    return g_hardware;
+}
+
+bool RaiseInterrupt(DWORD sysIntr)
+{
+    std::lock_guard lock(g_intLock);
+    auto it = g_interrupts.find(sysIntr);
+    if (it == g_interrupts.end() || !it->second.enabled)
+        return false;
+    Interrupt& i = it->second;
+    if (i.inService)
+    {
+        i.pending = true;
+        return false;
+    }
+    i.inService = true;
+    SetEvent(i.event);
+    return true;
+}
+
+bool IsRegistered(DWORD sysIntr)
+{
+    std::lock_guard lock(g_intLock);
+    auto it = g_interrupts.find(sysIntr);
+    return it != g_interrupts.end() && it->second.enabled;
+}
+
+unsigned long long AckCount(DWORD sysIntr)
+{
+    std::lock_guard lock(g_intLock);
+    auto it = g_interrupts.find(sysIntr);
+    return it == g_interrupts.end() ? 0 : it->second.acks;
+}
+
+bool FireAndWait(DWORD sysIntr)
+{
+    HANDLE event = nullptr;
+    unsigned long long acks = 0;
+    {
+        std::lock_guard lock(g_intLock);
+        auto it = g_interrupts.find(sysIntr);
+        if (it == g_interrupts.end() || !it->second.enabled)
+            return false;
+        event = it->second.event;
+        acks = it->second.acks;
+    }
+    // The thread must be waiting before the raise, or the hand-off is not lock step.
+    auto waitForWaiter = [&] {
+        for (;;)
+        {
+            int n = platform::kernel::WaitingThreads(event);
+            if (n < 0 || !IsRegistered(sysIntr))
+                return false;
+            if (n > 0)
+                return true;
+            std::this_thread::yield();
+        }
+    };
+    if (!waitForWaiter())
+        return false;
+    RaiseInterrupt(sysIntr);
+    while (AckCount(sysIntr) <= acks)
+    {
+        if (!IsRegistered(sysIntr))
+            return false;
+        std::this_thread::yield();
+    }
+    return waitForWaiter();
+}
+} // namespace platform::mmio
