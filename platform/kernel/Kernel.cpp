@@ -21,7 +21,8 @@ enum class Kind
     Mutex,
     Event,
     Semaphore,
-    Thread
+    Thread,
+    External
 };
 
 // A thread blocked on an object. The releasing side unlinks it and sets released,
@@ -63,6 +64,8 @@ struct Object
     bool ended = false;
     DWORD exitCode = STILL_ACTIVE;
     std::atomic<int> priority{kNormalKernelPriority};
+    // external
+    std::shared_ptr<platform::kernel::HandleObject> external;
 };
 using ObjectPtr = std::shared_ptr<Object>;
 
@@ -191,6 +194,8 @@ bool TryAcquire(Object& o, DWORD me)
         return true;
     case Kind::Thread:
         return o.ended;
+    case Kind::External:
+        return false;
     }
     return false;
 }
@@ -360,6 +365,11 @@ DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds)
 {
     ObjectPtr o = Lookup(h);
     if (!o) return WAIT_FAILED;
+    if (o->kind == Kind::External)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
     const DWORD me = GetCurrentThreadId();
     std::unique_lock lock(o->lock);
     if (TryAcquire(*o, me)) return WAIT_OBJECT_0;
@@ -550,4 +560,20 @@ int platform::kernel::WaitingThreads(HANDLE h)
     if (!o) return -1;
     std::lock_guard lock(o->lock);
     return static_cast<int>(o->waiters.size());
+}
+
+HANDLE platform::kernel::NewHandle(std::shared_ptr<HandleObject> object)
+{
+    auto o = std::make_shared<Object>(Kind::External);
+    o->external = std::move(object);
+    return ::NewHandle(std::move(o));
+}
+
+std::shared_ptr<platform::kernel::HandleObject> platform::kernel::GetHandleObject(HANDLE h)
+{
+    if (h == kCurrentThread) return nullptr;
+    std::lock_guard lock(g_handlesLock);
+    auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == g_handles.end() || it->second->kind != Kind::External) return nullptr;
+    return it->second->external;
 }

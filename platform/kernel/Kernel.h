@@ -5,7 +5,11 @@
 // Handles are opaque and owned by the caller until CloseHandle.
 #include "platform/kernel/Types.h"
 
+#include <memory>
+
 using HANDLE = void*;
+// The failure value of the handle-returning device calls (CreateFile).
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
@@ -95,4 +99,15 @@ namespace platform::kernel
 // Threads blocked on the object now (tests: lets a test know its thread is waiting
 // before it signals, without sleeping). -1 for an invalid handle.
 int WaitingThreads(HANDLE h);
+
+// An object of another platform layer behind a kernel handle (an open port): CloseHandle
+// drops the handle's reference, a wait on it fails.
+class HandleObject
+{
+public:
+    virtual ~HandleObject() = default;
+};
+HANDLE NewHandle(std::shared_ptr<HandleObject> object);
+// The object of a handle made by NewHandle; null for any other or a closed handle.
+std::shared_ptr<HandleObject> GetHandleObject(HANDLE h);
 } // namespace platform::kernel

@@ -300,3 +300,25 @@ TEST(CriticalSection, ExcludesAndNests)
     EXPECT_EQ(40000, counter);
     DeleteCriticalSection(&cs);
 }
+
+TEST(Handles, ObjectsOfOtherLayersLiveUntilClosed)
+{
+    struct Port : platform::kernel::HandleObject
+    {
+        explicit Port(bool* gone) : gone(gone) {}
+        ~Port() override { *gone = true; }
+        bool* gone;
+    };
+    bool gone = false;
+    HANDLE h = platform::kernel::NewHandle(std::make_shared<Port>(&gone));
+    ASSERT_NE(nullptr, h);
+    EXPECT_NE(nullptr, std::dynamic_pointer_cast<Port>(platform::kernel::GetHandleObject(h)));
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(h, INFINITE));
+    HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(nullptr, platform::kernel::GetHandleObject(ev));
+    CloseHandle(ev);
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(nullptr, platform::kernel::GetHandleObject(h));
+}
