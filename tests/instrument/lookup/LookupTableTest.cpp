@@ -413,17 +413,19 @@ TEST_F(LookupDataMap, RangeTableFollowsTheChannelsMode)
 
 TEST_F(LookupDataMap, ProcessValueFollowsThermPredict)
 {
-    CLookupTable a(1), b(1);
-    a.m_K = b.m_K = 0.3;
-    float pa = 0, pb = 0;
-    dm->SetThermPredict(1, 0);
-    for (int i = 0; i < 100; ++i)
-        pa = a.ProcessValue(1, 1.0f);
-    EXPECT_EQ(a.m_engaged, 0);
-    dm->SetThermPredict(1, 1);
-    for (int i = 0; i < 100; ++i)
-        pb = b.ProcessValue(1, 1.0f);
-    EXPECT_EQ(b.m_engaged, 1);
-    EXPECT_GT(pb, pa);
+    auto callsTo = [&](int predict) {
+        CLookupTable t(1);
+        t.m_K = 0.3;
+        dm->SetThermPredict(1, predict);
+        for (int i = 1; i < 20000; ++i)
+            if (t.ProcessValue(1, 1.0f) >= 0.95f)
+                return std::make_pair(i, t.m_engaged != 0);
+        return std::make_pair(20000, t.m_engaged != 0);
+    };
+    const auto off = callsTo(0);
+    const auto on = callsTo(1);
+    EXPECT_FALSE(off.second);
+    EXPECT_TRUE(on.second);
+    EXPECT_LT(on.first, off.first);
 }
 } // namespace
