@@ -132,13 +132,17 @@ CAmplifierData::CAmplifierData(BYTE channel, BOOL bReadEEPROM) : m_channel(chann
     Debug(msg);
 
     CEepromPort& port = CEepromPort::Get();
+    // The transfers report no failure; a read that never happened leaves the buffer as
+    // it was, so the two buffers start different and such reads cannot agree.
     BYTE first[kProbeSize];
+    std::memset(first, 0x00, sizeof first);
     port.ReadBoard(channel, 0, first, kProbeSize);
     if (first[0] != ':')
     {
         // One misread must not cost the factory calibration: the probe below writes
         // over the start of the text. Only a second read that agrees makes it blank.
         BYTE second[kProbeSize];
+        std::memset(second, 0xFF, sizeof second);
         port.ReadBoard(channel, 0, second, kProbeSize);
         if (second[0] != ':')
         {
@@ -147,7 +151,7 @@ CAmplifierData::CAmplifierData(BYTE channel, BOOL bReadEEPROM) : m_channel(chann
                 Debug(CString(L"CAmplifierData: EEPROM reads disagree, left as it is\n"));
                 return;
             }
-            BYTE back[kProbeLen];
+            BYTE back[kProbeLen] = {};
             port.WriteBoard(channel, 0, reinterpret_cast<const BYTE*>(kProbe), kProbeLen);
             port.ReadBoard(channel, 0, back, kProbeLen);
             if (std::memcmp(back, kProbe, kProbeLen) != 0)

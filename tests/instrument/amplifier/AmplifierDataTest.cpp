@@ -182,9 +182,7 @@ TEST(AmplifierEeprom, OneMisreadDoesNotOverwriteTheCalibration)
 
 TEST(AmplifierEeprom, SecondReadMustAgreeBeforeTheProbe)
 {
-    FakeBoardEeprom ee;
     // Two misreads that differ from each other: not declared blank.
-    ee.Store(0, kFactory);
     struct Flaky : FakeBoardEeprom
     {
         int n = 0;
@@ -203,6 +201,19 @@ TEST(AmplifierEeprom, SecondReadMustAgreeBeforeTheProbe)
     CAmplifierData a(0, FALSE);
     EXPECT_EQ(flaky.writes, 0);
     EXPECT_EQ(flaky.Text(0), std::string(kFactory));
+}
+
+TEST(AmplifierEeprom, ReadsThatNeverHappenedAreNotABlankEeprom)
+{
+    // A dead bus: the reads leave the buffer untouched, the writes go nowhere.
+    struct Dead : FakeBoardEeprom
+    {
+        void ReadBoard(BYTE, WORD, BYTE*, UINT) override {}
+    } dead;
+    dead.Store(0, kFactory);
+    CAmplifierData a(0, FALSE);
+    EXPECT_EQ(dead.writes, 0);
+    EXPECT_TRUE(a.GetPartNumber().IsEmpty());
 }
 
 TEST(AmplifierEeprom, MissingPulseSectionGivesTheDefaultGain)
