@@ -1,6 +1,8 @@
 #include "remote/CommandExecutive.h"
 
+#include "datamap/DataMapHooks.h"
 #include "remote/BadCommand.h"
+#include "remote/CommIO.h"
 #include "remote/Command.h"
 #include "remote/KeywordTable.h"
 #include "remote/RawCommand.h"
@@ -12,6 +14,14 @@ namespace
 std::atomic<CCommandExecutive*> g_instance{nullptr};
 std::atomic<CCommandExecutive::PortFactory> g_portFactory{nullptr};
 std::atomic<BOOL> g_ilDebug{FALSE};
+
+// The data map's echo setter reaches the ports through this; before the executive
+// exists there is no port to tell.
+void SetPortEcho(int source, BOOL on)
+{
+    if (CCommandExecutive* e = g_instance.load(std::memory_order_acquire))
+        if (CCommIO* port = e->GetPort(source)) port->SetEcho(on);
+}
 } // namespace
 
 CCommandExecutive* CCommandExecutive::GetInstance()
@@ -43,6 +53,7 @@ CCommandExecutive::CCommandExecutive()
         for (int source = 0; source < COMM_PORT_COUNT; ++source) m_ports[source] = make(source);
     m_queueLock = CreateMutex(nullptr, FALSE, nullptr);
     m_lockMutex = CreateMutex(nullptr, FALSE, nullptr);
+    datamap::hooks::ConnectPortEcho(&SetPortEcho);
 }
 
 // Never destroyed in the program; kept for completeness.
@@ -138,6 +149,18 @@ void CCommandExecutive::ProcessQueue()
 CPortSink* CCommandExecutive::GetPortSink(int source) const
 {
     return IsValidSource(source) ? m_ports[source] : nullptr;
+}
+
+CCommIO* CCommandExecutive::GetPort(int source) const
+{
+    return dynamic_cast<CCommIO*>(GetPortSink(source));
+}
+
+void CCommandExecutive::ReportPortError(int code)
+{
+    WaitForSingleObject(m_queueLock, INFINITE);
+    CCommand::ReportError(code);
+    ReleaseMutex(m_queueLock);
 }
 
 void CCommandExecutive::SendReply(CReply* reply)

@@ -11,6 +11,7 @@
 #include <deque>
 
 class CCommand;
+class CCommIO;
 class CRawCommand;
 class CReply;
 
@@ -42,6 +43,12 @@ public:
     // Raw 8-bit output straight into the port's buffer; no ',' or CR LF added.
     void SendRaw(const char* text, int source, BOOL flush);
     CPortSink* GetPortSink(int source) const;
+    // The port object of a source; null when it has none (or a test's sink is there).
+    CCommIO* GetPort(int source) const;
+
+    // An error a port finds outside any command (a line longer than the port takes),
+    // reported under the queue lock like a command's.
+    void ReportPortError(int code);
 
     // Taken by the save-to-flash thread around its own submit.
     void Lock();

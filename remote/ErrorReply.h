@@ -15,6 +15,7 @@ enum enumErrorCode
     ERR_OUT_OF_RANGE = 201,
     ERR_NO_SAVED_BIN = 217,
     ERR_NO_DETECTOR = 218,
+    ERR_INPUT_OVERFLOW = 303,
     ERR_USB_WRITE = 709,
 };
 

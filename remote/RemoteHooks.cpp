@@ -1,5 +1,7 @@
 #include "remote/RemoteHooks.h"
 
+#include "instrument/FPGAInterface.h"
+
 #include <atomic>
 
 namespace remote::hooks
@@ -21,6 +23,9 @@ void SetBeep(BeepFn fn) { g_beep.store(fn); }
 
 void Beep(DWORD milliseconds)
 {
-    if (BeepFn fn = g_beep.load()) fn(milliseconds);
+    if (BeepFn fn = g_beep.load())
+        fn(milliseconds);
+    else
+        CFPGAInterface::GetInstance()->Beep(static_cast<WORD>(milliseconds));
 }
 } // namespace remote::hooks

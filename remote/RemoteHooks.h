@@ -1,6 +1,6 @@
 #pragma once
 // Calls from the command path into parts of the instrument that connect themselves
-// at start-up. Each one does nothing until it is connected.
+// at start-up. Each one does nothing until it is connected, except where it says.
 #include "platform/kernel/Types.h"
 
 namespace remote::hooks
@@ -10,7 +10,8 @@ using ActivityFn = void (*)();
 void SetActivity(ActivityFn fn);
 void OnActivity();
 
-// The error beep (milliseconds); the beeper sounds only while beeping is enabled.
+// The error beep (milliseconds): the FPGA interface's beeper, which sounds only while
+// beeping is enabled, unless something else is connected (tests).
 using BeepFn = void (*)(DWORD milliseconds);
 void SetBeep(BeepFn fn);
 void Beep(DWORD milliseconds);

@@ -12,6 +12,7 @@ namespace
 {
 struct SinkState
 {
+    std::atomic<CPortSink*> forward{nullptr};
     std::mutex mutex;
     std::vector<SentReply> replies;
     std::string raw;
@@ -39,6 +40,7 @@ void PrintTo(const SentReply& r, std::ostream* os)
 void RecordingSink::QueueReply(CReply* reply)
 {
     SinkState& s = StateOf(this);
+    if (CPortSink* f = s.forward.load()) return f->QueueReply(reply);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.replies.push_back({reply->GetText().str(), reply->GetLast() != 0});
@@ -46,12 +48,15 @@ void RecordingSink::QueueReply(CReply* reply)
     CReply::Release(reply);
 }
 
-void RecordingSink::Write(const char* text, BOOL)
+void RecordingSink::Write(const char* text, BOOL flush)
 {
     SinkState& s = StateOf(this);
+    if (CPortSink* f = s.forward.load()) return f->Write(text, flush);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.raw += text;
 }
+
+void RecordingSink::ForwardTo(CPortSink* port) { StateOf(this).forward.store(port); }
 
 std::vector<SentReply> RecordingSink::TakeReplies()
 {

@@ -25,6 +25,8 @@ public:
     // What arrived since the last call, and forgets it.
     std::vector<SentReply> TakeReplies();
     std::string TakeRaw();
+    // Hands everything on to another port instead of recording it (null: record).
+    void ForwardTo(CPortSink* port);
 };
 
 namespace remote_test

@@ -1,0 +1,215 @@
+#include "remote/CommIO.h"
+
+#include "datamap/DataManager.h"
+#include "datamap/QuorException.h"
+#include "instrument/FPGAInterface.h"
+#include "instrument/PhysToVirt.h"
+#include "platform/mmio/Mmio.h"
+#include "platform/text/CodePage.h"
+#include "remote/CommandExecutive.h"
+#include "remote/ErrorReply.h"
+#include "remote/Reply.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr BYTE kBackspace = 8;
+constexpr BYTE kCarriageReturn = 13;
+constexpr DWORD kUartInterruptBit = 1u << 22;
+} // namespace
+
+CCommIO::CCommIO(int type, CCommDevice* device, BOOL startThread) : m_device(device), m_type(type)
+{
+    CDataManager::GetInstance();
+    m_pauseEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (m_type == COMM_PORT_COM2) CFPGAInterface::GetInstance()->SetAuxBit0(TRUE);
+    if (m_type != COMM_PORT_LOCAL && m_device && startThread)
+    {
+        m_thread = CreateThread(nullptr, 0, &CCommIO::ReceiveThreadProc, this, 0, nullptr);
+        if (!m_thread)
+            throw CQuorException(CString(L"CCommIO"), CString(L"CCommIO()"),
+                                 CString(L"Failed to create CommIO Thread"));
+        SetThreadPriority(m_thread, THREAD_PRIORITY_ABOVE_NORMAL);
+    }
+    m_echo = (m_type == COMM_PORT_COM1 || m_type == COMM_PORT_BLUETOOTH) ? TRUE : FALSE;
+}
+
+// Ports live for the process; this runs only for objects a test made without a thread.
+CCommIO::~CCommIO()
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    for (CReply* r : m_replies) CReply::Release(r);
+    m_replies.clear();
+    if (m_pauseEvent) CloseHandle(m_pauseEvent);
+}
+
+void CCommIO::QueueReply(CReply* reply)
+{
+    if (!reply) return;
+    // A port that is not open is a line with no cable: what it would send is lost,
+    // and replies do not pile up for a host that never comes.
+    if (m_type == COMM_PORT_LOCAL || !m_device || !m_device->IsOpen())
+    {
+        CReply::Release(reply);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_replies.push_back(reply);
+}
+
+void CCommIO::SendReplies()
+{
+    for (;;)
+    {
+        CReply* reply;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (m_replies.empty()) return;
+            reply = m_replies.front();
+            m_replies.pop_front();
+        }
+        const std::string text = cp1252::FromWide(reply->GetText().str());
+        {
+            // One reply is one unit: streamed output cannot land inside it.
+            std::lock_guard<std::recursive_mutex> lock(m_writeMutex);
+            if (m_outputLength > 0) WriteLocked(",", 1, FALSE);
+            WriteLocked(text.data(), text.size(), FALSE);
+            if (reply->GetLast()) WriteLocked("\r\n", 2, TRUE);
+        }
+        CReply::Release(reply);
+    }
+}
+
+void CCommIO::Write(const char* text, BOOL flush)
+{
+    if (!text) return;
+    if (m_type == COMM_PORT_LOCAL)
+    {
+        CDataManager::GetInstance()->SetHintText(CString(cp1252::ToWide(text)));
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_writeMutex);
+    WriteLocked(text, std::strlen(text), flush);
+}
+
+void CCommIO::WriteLocked(const char* text, size_t length, BOOL flush)
+{
+    size_t done = 0;
+    do
+    {
+        const size_t take = std::min(length - done, static_cast<size_t>(kOutputMax) - m_outputLength);
+        std::memcpy(m_output + m_outputLength, text + done, take);
+        m_outputLength += take;
+        m_output[m_outputLength] = '\0';
+        done += take;
+        if (flush || m_outputLength == static_cast<size_t>(kOutputMax)) FlushLocked();
+    } while (done < length);
+}
+
+void CCommIO::FlushLocked()
+{
+    size_t pos = 0;
+    while (pos < m_outputLength)
+    {
+        DWORD n = static_cast<DWORD>(m_outputLength - pos);
+        // A write whose length is a multiple of 64 is made 32 bytes shorter.
+        if (n % 64 == 0) n -= 32;
+        DWORD written = 0;
+        const BOOL ok = m_device && m_device->Write(reinterpret_cast<const BYTE*>(m_output + pos), n,
+                                                    &written);
+        TouchInterruptMask();
+        if (m_device) m_device->ClearError();
+        if (!ok || written == 0) break; // not open or gone: the rest is lost
+        pos += written;
+    }
+    m_outputLength = 0;
+    m_output[0] = '\0';
+}
+
+void CCommIO::WriteDirect(const BYTE* data, DWORD size)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_writeMutex);
+    DWORD written = 0;
+    if (m_device) m_device->Write(data, size, &written);
+    TouchInterruptMask();
+}
+
+void CCommIO::TouchInterruptMask()
+{
+    if (m_type != COMM_PORT_COM1) return;
+    const DWORD va = PhysToVirt(board_addr::kInterruptController + 4, false);
+    WRITE_REGISTER_ULONG(va, READ_REGISTER_ULONG(va) | kUartInterruptBit);
+}
+
+void CCommIO::HandleBytes(const BYTE* data, DWORD size)
+{
+    for (DWORD i = 0; i < size; ++i)
+    {
+        const BYTE b = data[i];
+        if (b == kBackspace)
+        {
+            if (m_line.empty()) continue;
+            m_line.pop_back();
+            // The erase is written whether echo is on or off.
+            static const BYTE erase[3] = {kBackspace, ' ', kBackspace};
+            for (BYTE e : erase) WriteDirect(&e, 1);
+            continue;
+        }
+        if (m_echo) WriteDirect(&b, 1);
+        if (b == kCarriageReturn)
+        {
+            if (m_lineOverflow)
+                CCommandExecutive::GetInstance()->ReportPortError(ERR_INPUT_OVERFLOW);
+            else
+                CCommandExecutive::GetInstance()->Submit(CString(cp1252::ToWide(m_line)), m_type);
+            m_line.clear();
+            m_lineOverflow = false;
+            if (m_echo)
+            {
+                const BYTE lf = 10;
+                WriteDirect(&lf, 1);
+            }
+        }
+        else if (m_line.size() < static_cast<size_t>(kLineMax))
+        {
+            m_line.push_back(static_cast<char>(b));
+        }
+        else
+        {
+            m_lineOverflow = true;
+        }
+    }
+}
+
+BOOL CCommIO::Poll()
+{
+    if (!m_readBuffer) m_readBuffer.reset(new BYTE[kReadBufferSize]);
+    DWORD got = 0;
+    if (!m_device->Read(m_readBuffer.get(), kReadBufferSize, &got))
+    {
+        if (!m_device->IsOpen()) return FALSE;
+        // Clear the error and pause briefly rather than spin on a failing read.
+        m_device->ClearError();
+        Pause(kReadRetryMs);
+        return TRUE;
+    }
+    TouchInterruptMask();
+    HandleBytes(m_readBuffer.get(), got);
+    SendReplies();
+    return TRUE;
+}
+
+void CCommIO::Pause(DWORD milliseconds) { WaitForSingleObject(m_pauseEvent, milliseconds); }
+
+DWORD CCommIO::ReceiveThreadProc(LPVOID param)
+{
+    auto* self = static_cast<CCommIO*>(param);
+    // Waits until the executive that creates the ports is fully built.
+    CCommandExecutive::GetInstance();
+    while (!self->m_device->Open()) self->Pause(kOpenRetryMs);
+    while (self->Poll())
+    {
+    }
+    return 0;
+}
