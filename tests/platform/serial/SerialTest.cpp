@@ -1,0 +1,293 @@
+#include "platform/serial/Serial.h"
+#include "platform/fs/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// The host's end of a port: the pseudo-terminal slave, opened as a serial client would.
+struct Host
+{
+    explicit Host(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_NOCTTY)) {}
+    ~Host() { Close(); }
+    void Close()
+    {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    void Send(const std::string& s)
+    {
+        ASSERT_EQ(ssize_t(s.size()), ::write(fd, s.data(), s.size()));
+    }
+    // Reads exactly n bytes (blocking).
+    std::string Receive(std::size_t n)
+    {
+        std::string out;
+        char buf[4096];
+        while (out.size() < n)
+        {
+            ssize_t r = ::read(fd, buf, std::min(sizeof buf, n - out.size()));
+            if (r <= 0) break;
+            out.append(buf, r);
+        }
+        return out;
+    }
+    bool HasInput()
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    }
+    int fd;
+};
+
+// The port set up as the port code does: 38400 8N1, read returns what waits or waits 250 ms.
+HANDLE OpenPort(const wchar_t* name, DWORD constant = 250)
+{
+    HANDLE h =
+        CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    DCB dcb;
+    GetCommState(h, &dcb);
+    dcb.BaudRate = CBR_38400;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    dcb.fAbortOnError = 1;
+    EXPECT_TRUE(SetCommState(h, &dcb));
+    COMMTIMEOUTS t;
+    t.ReadIntervalTimeout = MAXDWORD;
+    t.ReadTotalTimeoutMultiplier = constant ? MAXDWORD : 0;
+    t.ReadTotalTimeoutConstant = constant;
+    EXPECT_TRUE(SetCommTimeouts(h, &t));
+    return h;
+}
+
+std::string ReadAtLeast(HANDLE h, std::size_t n)
+{
+    std::string out;
+    char buf[8192];
+    for (int tries = 0; out.size() < n && tries < 40; ++tries)
+    {
+        DWORD got = 0;
+        if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) break;
+        out.append(buf, got);
+    }
+    return out;
+}
+
+class SerialPort : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::serial::Configure(L"COM1:", "pty"));
+        slave = *platform::serial::SlavePath(L"COM1:");
+    }
+    void TearDown() override
+    {
+        if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+    }
+    std::string slave;
+    HANDLE port = INVALID_HANDLE_VALUE;
+};
+} // namespace
+
+TEST_F(SerialPort, BytesPassRawBothWays)
+{
+    Host host(slave);
+    ASSERT_GE(host.fd, 0);
+    port = OpenPort(L"com1:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, port);
+
+    host.Send("*IDN?\r\n");
+    EXPECT_EQ("*IDN?\r\n", ReadAtLeast(port, 7));
+    EXPECT_FALSE(host.HasInput()); // no echo from the line
+
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    all += "\r\nA\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(port, all.data(), DWORD(all.size()), &written, nullptr));
+    EXPECT_EQ(all.size(), written);
+    EXPECT_EQ(all, host.Receive(all.size()));
+
+    COMSTAT st;
+    DWORD errors = 1;
+    host.Send("xyz");
+    ReadAtLeast(port, 0);
+    EXPECT_TRUE(ClearCommError(port, &errors, &st));
+    EXPECT_EQ(0u, errors);
+}
+
+TEST_F(SerialPort, ReadWaitsAtMostTheConstantForAFirstByte)
+{
+    Host host(slave);
+    port = OpenPort(L"COM1:");
+    char buf[16];
+    DWORD got = 99;
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(0u, got);
+    EXPECT_GE(waited, std::chrono::milliseconds(240));
+
+    // What is waiting comes back at once, whole.
+    host.Send("abc");
+    ::poll(nullptr, 0, 0);
+    EXPECT_EQ("abc", ReadAtLeast(port, 3));
+}
+
+TEST_F(SerialPort, ImmediateReadsDoNotWait)
+{
+    Host host(slave);
+    port = OpenPort(L"COM1:", 0);
+    char buf[16];
+    DWORD got = 99;
+    ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    EXPECT_EQ(0u, got);
+}
+
+TEST_F(SerialPort, WithoutAHostOutputIsLostAndNothingBlocks)
+{
+    port = OpenPort(L"COM1:");
+    const std::string big(1 << 20, 'x');
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(port, big.data(), DWORD(big.size()), &written, nullptr));
+    EXPECT_EQ(big.size(), written);
+    // No host: a read waits its time and returns nothing.
+    char buf[16];
+    DWORD got = 99;
+    ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    EXPECT_EQ(0u, got);
+
+    {
+        Host host(slave);
+        EXPECT_FALSE(host.HasInput()); // nothing stale for a host that comes later
+        ASSERT_TRUE(WriteFile(port, "hi", 2, &written, nullptr));
+        EXPECT_EQ("hi", host.Receive(2));
+        // A host that does not read loses what does not fit, but the writer goes on.
+        ASSERT_TRUE(WriteFile(port, big.data(), DWORD(big.size()), &written, nullptr));
+        EXPECT_EQ(big.size(), written);
+    }
+    // The host left: lost again, and reads still wait instead of failing.
+    ASSERT_TRUE(WriteFile(port, big.data(), DWORD(big.size()), &written, nullptr));
+    ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    EXPECT_EQ(0u, got);
+    Host next(slave);
+    EXPECT_FALSE(next.HasInput());
+}
+
+TEST_F(SerialPort, OneOpenAtATimeAndClosedHandlesFail)
+{
+    port = OpenPort(L"COM1:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, port);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPort(L"COM1:"));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    std::string err;
+    EXPECT_FALSE(platform::serial::Configure(L"COM1:", "none", &err));
+    ASSERT_TRUE(CloseHandle(port));
+    char buf[4];
+    DWORD got = 0;
+    EXPECT_FALSE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+    EXPECT_FALSE(WriteFile(port, "x", 1, &got, nullptr));
+    port = OpenPort(L"COM1:");
+    EXPECT_NE(INVALID_HANDLE_VALUE, port);
+    // The same pseudo-terminal across opens.
+    EXPECT_EQ(slave, *platform::serial::SlavePath(L"COM1:"));
+}
+
+TEST_F(SerialPort, AbsentAndUnknownPortsDoNotOpen)
+{
+    ASSERT_TRUE(platform::serial::Configure(L"COM2:", "none"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPort(L"COM2:"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
+    EXPECT_FALSE(platform::serial::SlavePath(L"COM2:"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPort(L"COM3:"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPort(L"\\Flash\\x.txt"));
+    EXPECT_FALSE(platform::serial::Configure(L"COM4:", "pty"));
+    ASSERT_TRUE(platform::serial::Configure(L"COM2:", "/dev/no-such-tty"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPort(L"COM2:"));
+    ASSERT_TRUE(platform::serial::Configure(L"COM2:", "pty"));
+    HANDLE h = OpenPort(L"COM2:");
+    EXPECT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+}
+
+TEST_F(SerialPort, RealDeviceIsOpenedAndSetRaw)
+{
+    // A pseudo-terminal made by the test stands in for the serial adapter.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(0, ::grantpt(master));
+    ASSERT_EQ(0, ::unlockpt(master));
+    std::string device = ::ptsname(master);
+    ASSERT_TRUE(platform::serial::Configure(L"COM2:", device + ",rtscts"));
+    HANDLE h = OpenPort(L"COM2:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    ASSERT_EQ(5, ::write(master, "ping\r", 5));
+    EXPECT_EQ("ping\r", ReadAtLeast(h, 5));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "pong\n", 5, &written, nullptr));
+    char buf[8] = {};
+    std::size_t n = 0;
+    while (n < 5)
+    {
+        ssize_t r = ::read(master, buf + n, 5 - n);
+        ASSERT_GT(r, 0);
+        n += r;
+    }
+    EXPECT_EQ("pong\n", std::string(buf, 5)); // no CR added: raw
+    DCB bad;
+    bad.BaudRate = 12345;
+    EXPECT_FALSE(SetCommState(h, &bad));
+    CloseHandle(h);
+    ::close(master);
+    platform::serial::Configure(L"COM2:", "pty");
+}
+
+TEST_F(SerialPort, ConfigureLinksTheSlaveInTheDataFolder)
+{
+    char tmpl[] = "/tmp/ze-serial-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(tmpl));
+    std::filesystem::path root = tmpl;
+    platform::fs::SetDataRoot(root);
+    char* text = nullptr;
+    std::size_t len = 0;
+    std::FILE* out = ::open_memstream(&text, &len);
+    std::string err;
+    ASSERT_TRUE(platform::serial::ConfigurePorts("pty", "none", "pty", out, &err)) << err;
+    std::fclose(out);
+    std::string printed(text, len);
+    std::free(text);
+    const std::string com1 = *platform::serial::SlavePath(L"COM1:");
+    const std::string com5 = *platform::serial::SlavePath(L"COM5:");
+    EXPECT_EQ(com1, std::filesystem::read_symlink(root / "dev/COM1").string());
+    EXPECT_EQ(com5, std::filesystem::read_symlink(root / "dev/COM5").string());
+    EXPECT_FALSE(std::filesystem::exists(root / "dev/COM2"));
+    EXPECT_NE(std::string::npos, printed.find("COM1: " + com1));
+    EXPECT_NE(std::string::npos, printed.find("COM5: " + com5));
+    EXPECT_EQ(std::string::npos, printed.find("COM2"));
+    platform::fs::SetDataRoot({});
+    std::filesystem::remove_all(root);
+    platform::serial::Configure(L"COM2:", "pty");
+}
+
+TEST_F(SerialPort, Com5ExistsOnlyWhileRegistered)
+{
+    platform::serial::SetRegistered(L"COM5:", false);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenPort(L"COM5:"));
+    platform::serial::SetRegistered(L"COM5:", true);
+    HANDLE h = OpenPort(L"COM5:");
+    EXPECT_NE(INVALID_HANDLE_VALUE, h);
+    CloseHandle(h);
+    platform::serial::SetRegistered(L"COM5:", false);
+}
