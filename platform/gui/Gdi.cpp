@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::gui
 {
@@ -162,8 +163,38 @@ BOOL DeleteObject(HGDIOBJ h)
 
 // ---------------- objects ----------------
 
+namespace
+{
+// Objects alive, so a context never hands back a pointer to a deleted one.
+std::mutex& LiveMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::unordered_set<const CGdiObject*>& LiveObjects()
+{
+    static std::unordered_set<const CGdiObject*> s;
+    return s;
+}
+bool IsLive(const CGdiObject* o)
+{
+    std::lock_guard lk(LiveMutex());
+    return LiveObjects().count(o) != 0;
+}
+} // namespace
+
+CGdiObject::CGdiObject()
+{
+    std::lock_guard lk(LiveMutex());
+    LiveObjects().insert(this);
+}
+
 CGdiObject::~CGdiObject()
 {
+    {
+        std::lock_guard lk(LiveMutex());
+        LiveObjects().erase(this);
+    }
     if (m_owns) DeleteObject();
 }
 
@@ -210,11 +241,7 @@ template <class T> T* Wrapper(HGDIOBJ h)
     {
         w = std::make_unique<T>();
         w->m_hObject = h;
-        struct Access : CGdiObject
-        {
-            static void NoOwn(CGdiObject* o) { static_cast<Access*>(o)->m_owns = false; }
-        };
-        Access::NoOwn(w.get());
+        w->m_owns = false;
     }
     return w.get();
 }
@@ -430,12 +457,14 @@ void CDC::Reset()
     {
         HGDIOBJ h = GetStockObject(kStock[i]);
         m_sel[i] = LookupGdi(h);
+        m_selHandle[i] = h;
         m_selObj[i] = i == 0 ? static_cast<CGdiObject*>(CPen::FromHandle(h))
                       : i == 1 ? static_cast<CGdiObject*>(CBrush::FromHandle(h))
                                : static_cast<CGdiObject*>(CFont::FromHandle(h));
     }
     m_sel[3] = nullptr;
     m_selObj[3] = nullptr;
+    m_selHandle[3] = nullptr;
     m_text = RGB(0, 0, 0);
     m_bk = RGB(255, 255, 255);
     m_bkMode = OPAQUE;
@@ -451,6 +480,7 @@ BOOL CDC::CreateCompatibleDC(CDC*)
     HGDIOBJ h = GetStockObject(-1);
     m_sel[3] = LookupGdi(h);
     m_selObj[3] = CBitmap::FromHandle(h);
+    m_selHandle[3] = h;
     m_surface = m_sel[3]->surface;
     m_origin = CPoint();
     m_clip = m_surface->Bounds();
@@ -492,8 +522,21 @@ CGdiObject* CDC::SelectAny(CGdiObject* obj)
         m_clip = m_surface->Bounds();
     }
     CGdiObject* old = m_selObj[slot];
+    HGDIOBJ oldHandle = m_selHandle[slot];
     m_sel[slot] = d;
     m_selObj[slot] = obj;
+    m_selHandle[slot] = obj->m_hObject;
+    if (old && !IsLive(old))
+    {
+        // The previous object was destroyed while selected: hand back a wrapper.
+        switch (slot)
+        {
+        case 0: return CPen::FromHandle(oldHandle);
+        case 1: return CBrush::FromHandle(oldHandle);
+        case 2: return CFont::FromHandle(oldHandle);
+        default: return CBitmap::FromHandle(oldHandle);
+        }
+    }
     return old;
 }
 
@@ -525,7 +568,10 @@ CGdiObject* CDC::SelectStockObject(int index)
     return old;
 }
 
-CFont* CDC::GetCurrentFont() const { return static_cast<CFont*>(m_selObj[2]); }
+CFont* CDC::GetCurrentFont() const
+{
+    return m_selObj[2] && IsLive(m_selObj[2]) ? static_cast<CFont*>(m_selObj[2]) : CFont::FromHandle(m_selHandle[2]);
+}
 
 COLORREF CDC::SetTextColor(COLORREF c)
 {

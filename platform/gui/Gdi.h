@@ -30,7 +30,7 @@ struct GdiData;
 class CGdiObject
 {
 public:
-    CGdiObject() = default;
+    CGdiObject();
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
     virtual ~CGdiObject();
@@ -45,9 +45,8 @@ public:
     // A stock object (BLACK_PEN, WHITE_BRUSH, NULL_BRUSH, SYSTEM_FONT ...), never deleted.
     BOOL CreateStockObject(int index);
 
-protected:
+    // False for the temporary wrappers of FromHandle, which never delete their handle.
     bool m_owns = true;
-    friend class CDC;
 };
 
 class CPen : public CGdiObject
@@ -194,6 +193,7 @@ protected:
     std::shared_ptr<platform::gui::Surface> m_surface;
     std::shared_ptr<platform::gui::GdiData> m_sel[4]; // pen, brush, font, bitmap
     CGdiObject* m_selObj[4] = {};
+    HGDIOBJ m_selHandle[4] = {};
     std::vector<std::unique_ptr<CGdiObject>> m_wrappers;
     CPoint m_origin;
     CRect m_clip;

@@ -13,6 +13,12 @@ CRect ClipTo(const CRect& r, const CRect& clip, const CRect& bounds)
     return out & bounds;
 }
 
+// A fill or copy over a text forgets it when it covers the middle of the text's box.
+bool Covers(const CRect& area, const TextRun& t)
+{
+    return area.PtInRect(t.rect.CenterPoint());
+}
+
 COLORREF Mix(COLORREF dst, COLORREF src, int a)
 {
     if (a >= 255) return src;
@@ -62,7 +68,7 @@ void Surface::FillRect(CRect r, COLORREF c, const CRect& clip)
     std::lock_guard lk(m_mtx);
     FillNoLock(a, c);
     // Forget only texts the fill really covers.
-    std::erase_if(m_texts, [&](const TextRun& t) { return !CRect(t.rect & a).IsRectEmpty(); });
+    std::erase_if(m_texts, [&](const TextRun& t) { return Covers(a, t); });
 }
 
 void Surface::Stamp(int x, int y, int width, COLORREF c, const CRect& clip)
@@ -135,7 +141,7 @@ void Surface::Ellipse(CRect box, int penWidth, bool hasPen, COLORREF pen, bool h
             if (!inner && hasPen) *p = pen & 0xFFFFFF;
             else if (hasFill) *p = fill & 0xFFFFFF;
         }
-    if (hasFill) std::erase_if(m_texts, [&](const TextRun& t) { return !CRect(t.rect & cl).IsRectEmpty(); });
+    if (hasFill) std::erase_if(m_texts, [&](const TextRun& t) { return Covers(cl, t); });
 }
 
 void Surface::BlendMask(int x, int y, int w, int h, int pitch, const std::uint8_t* mask, COLORREF c,
@@ -196,7 +202,7 @@ void Surface::Blit(int dx, int dy, int w, int h, Surface& src, int sx, int sy, D
             }
         }
     if (rop == SRCCOPY)
-        std::erase_if(m_texts, [&](const TextRun& t) { return !CRect(t.rect & d).IsRectEmpty(); });
+        std::erase_if(m_texts, [&](const TextRun& t) { return Covers(d, t); });
     for (auto& t : texts) m_texts.push_back(std::move(t));
 }
 
@@ -211,7 +217,7 @@ void Surface::AddText(const std::wstring& text, const CRect& rect, COLORREF colo
 void Surface::ForgetTexts(const CRect& r)
 {
     std::lock_guard lk(m_mtx);
-    std::erase_if(m_texts, [&](const TextRun& t) { return !CRect(t.rect & r).IsRectEmpty(); });
+    std::erase_if(m_texts, [&](const TextRun& t) { return Covers(r, t); });
 }
 
 std::vector<TextRun> Surface::Texts() const

@@ -3,7 +3,7 @@
 // Pixels are COLORREF values (0x00BBGGRR). Every operation takes a clip rectangle in
 // surface coordinates and locks the surface, so the screen can be drawn from any thread.
 // Each surface also keeps the texts drawn on it (for the test probes): a fill or a copy
-// over a text forgets it, a copy carries the source's texts along.
+// over the middle of a text forgets it, a copy carries the source's texts along.
 #include "platform/gui/GuiTypes.h"
 
 #include <cstdint>

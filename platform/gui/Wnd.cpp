@@ -690,7 +690,7 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
 BOOL CWnd::Create(LPCTSTR cls, LPCTSTR name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                   CCreateContext*)
 {
-    return CreateEx(0, cls, name, style | WS_CHILD, rect, parent, id, nullptr);
+    return CreateEx(0, cls, name, parent ? style | WS_CHILD : style, rect, parent, id, nullptr);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR cls, LPCTSTR name, DWORD style, const RECT& rect,
