@@ -23,8 +23,12 @@ const wchar_t* const kLines[] = {
     L"DISP:BRIGHT 50",
 };
 
+// No ports: the executive runs on the front-panel source alone.
+CPortSink* NoPort(int) { return nullptr; }
+
 void BM_SubmitLine(benchmark::State& state)
 {
+    CCommandExecutive::SetPortFactory(&NoPort);
     CCommandExecutive* e = CCommandExecutive::GetInstance();
     CErrorQueue* errors = CErrorQueue::GetInstance();
     size_t i = 0;

@@ -186,7 +186,9 @@ BOOL CCommIO::Poll()
 {
     if (!m_readBuffer) m_readBuffer.reset(new BYTE[kReadBufferSize]);
     DWORD got = 0;
-    if (!m_device->Read(m_readBuffer.get(), kReadBufferSize, &got))
+    const BOOL ok = m_device->Read(m_readBuffer.get(), kReadBufferSize, &got);
+    TouchInterruptMask();
+    if (!ok)
     {
         if (!m_device->IsOpen()) return FALSE;
         // Clear the error and pause briefly rather than spin on a failing read.
@@ -194,7 +196,6 @@ BOOL CCommIO::Poll()
         Pause(kReadRetryMs);
         return TRUE;
     }
-    TouchInterruptMask();
     HandleBytes(m_readBuffer.get(), got);
     SendReplies();
     return TRUE;

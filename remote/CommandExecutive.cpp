@@ -8,12 +8,22 @@
 #include "remote/RawCommand.h"
 #include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
+#include "remote/SerialDevice.h"
 
 namespace
 {
 std::atomic<CCommandExecutive*> g_instance{nullptr};
 std::atomic<CCommandExecutive::PortFactory> g_portFactory{nullptr};
 std::atomic<BOOL> g_ilDebug{FALSE};
+
+// The port objects of the instrument: the three serial ports and the front panel.
+CPortSink* MakeDefaultPort(int source)
+{
+    static const wchar_t* const kDevices[COMM_PORT_COUNT] = {L"COM1:", L"COM2:", nullptr,
+                                                             L"COM5:"};
+    CCommDevice* device = kDevices[source] ? new CSerialDevice(kDevices[source]) : nullptr;
+    return new CCommIO(source, device, TRUE);
+}
 
 // The data map's echo setter reaches the ports through this; before the executive
 // exists there is no port to tell.
@@ -49,8 +59,9 @@ CCommandExecutive::CCommandExecutive()
     BuildTree();
     for (auto& f : m_current) f = m_root;
     // Port threads start here and wait on "CCommandExec" until this returns.
-    if (PortFactory make = g_portFactory.load())
-        for (int source = 0; source < COMM_PORT_COUNT; ++source) m_ports[source] = make(source);
+    PortFactory make = g_portFactory.load();
+    if (!make) make = &MakeDefaultPort;
+    for (int source = 0; source < COMM_PORT_COUNT; ++source) m_ports[source] = make(source);
     m_queueLock = CreateMutex(nullptr, FALSE, nullptr);
     m_lockMutex = CreateMutex(nullptr, FALSE, nullptr);
     datamap::hooks::ConnectPortEcho(&SetPortEcho);

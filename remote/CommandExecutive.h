@@ -32,7 +32,8 @@ public:
     virtual ~CCommandExecutive();
 
     // Makes the port object of a source (null: none). Set before the first
-    // GetInstance; the default makes no ports until the port class is connected.
+    // GetInstance; by default the ports are CCommIO objects on "COM1:", "COM2:",
+    // the front panel and "COM5:". Tests and the benchmark run without ports.
     using PortFactory = CPortSink* (*)(int source);
     static void SetPortFactory(PortFactory factory);
 
