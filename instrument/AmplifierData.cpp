@@ -335,7 +335,7 @@ void CAmplifierData::SetDefaults()
     }
 }
 
-void CAmplifierData::ProgramEEPROM(BYTE channel)
+void CAmplifierData::WriteEEPROMText(BYTE channel)
 {
     std::string bytes = cp1252::FromWide(GetEEPROMText().str());
     // A NUL ends the text: a shorter text must not run on into the old one's tail.
@@ -347,7 +347,7 @@ void CAmplifierData::ProgramEEPROM(BYTE channel)
 void CAmplifierData::WriteDefaultEEPROM(BYTE channel)
 {
     SetDefaults();
-    ProgramEEPROM(channel);
+    WriteEEPROMText(channel);
 }
 
 // ---- settings-file section -----------------------------------------------------
@@ -398,7 +398,14 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
 {
     if (!text)
         return FALSE;
-    const std::string copy(text, strnlen(text, kBufferSize));
+    const std::size_t len = strnlen(text, kBufferSize + 1);
+    if (len > static_cast<std::size_t>(kBufferSize))
+    {
+        CString msg;
+        msg.Format(L"CAmplifierData::RstrStngsFromFlsh buffer Size=0x%X of 0x4000\n", std::strlen(text));
+        Debug(msg);
+    }
+    const std::string copy(text, std::min<std::size_t>(len, kBufferSize));
     const std::size_t at = copy.find(HeaderOf(m_channel));
     if (at == std::string::npos)
         return FALSE;

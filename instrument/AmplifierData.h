@@ -70,6 +70,9 @@ public:
 
     // Sets the default record and programs its text into the channel's EEPROM.
     void WriteDefaultEEPROM(BYTE channel);
+    // Programs the record's text at offset 0, ended by a NUL so that the tail of a
+    // longer old text is not read as part of it.
+    void WriteEEPROMText(BYTE channel);
 
     // The channel's settings-file section, in the system code page.
     std::string ComposeSection() const;
@@ -82,7 +85,6 @@ public:
 private:
     static double ParseDouble(const CString& text);
     void SetDefaults();
-    void ProgramEEPROM(BYTE channel);
     BOOL SetText(CString& field, const CString& s);
 
     BYTE m_channel;
