@@ -1,5 +1,8 @@
 #include "board/HeadImage.h"
 
+#include "platform/text/CString.h"
+#include "platform/text/CodePage.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -30,10 +33,12 @@ void PutFloat(std::vector<std::uint8_t>& img, std::size_t at, float f)
         img[at + i] = static_cast<std::uint8_t>(b >> (24 - 8 * i));
 }
 
-// Fixed-width text, NUL-padded; an empty text is left as NULs (the reader shows " ").
+// Fixed-width text in the system code page (the description is UTF-8), NUL-padded;
+// an empty text is left as NULs (the reader shows " ").
 void PutText(std::vector<std::uint8_t>& img, std::size_t at, std::size_t width,
-             const std::string& s)
+             const std::string& utf8)
 {
+    const std::string s = cp1252::FromWide(Utf8ToWide(utf8));
     std::memset(&img[at], 0, width);
     std::memcpy(&img[at], s.data(), std::min(width, s.size()));
 }

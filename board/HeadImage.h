@@ -23,7 +23,7 @@ struct HeadPoint
 struct HeadDescription
 {
     int family = 1; // 1..5
-    std::string model;
+    std::string model; // texts in UTF-8, stored in the system code page
     std::string serial;
     std::string attSerial; // empty: no attenuator
     std::string calDate;

@@ -103,6 +103,18 @@ TEST(HeadImage, ExactValuesSurviveTheCompactCode)
     EXPECT_EQ(r->GetAttStatus(), 1);
 }
 
+TEST(HeadImage, TextsAreStoredInTheSystemCodePageAndCutToTheirField)
+{
+    HeadDescription h = DefaultHead(1);
+    h.model = "PD-\xc2\xb5W-123456789012345678"; // "PD-µW-..." in UTF-8, longer than 20
+    h.units = "";
+    auto img = BuildHeadImage(h);
+    EXPECT_EQ(img[516], 0xB5);
+    auto r = Decode(img);
+    EXPECT_EQ(r->GetModel(), CString(L"PD-\u00b5W-12345678901234"));
+    EXPECT_EQ(r->GetUnits(), CString(L" "));
+}
+
 TEST(HeadImage, FamilyThreeAnalogFilterFollowsRiseTime)
 {
     const struct
