@@ -3,7 +3,7 @@
 // settings, 2..5 user bins) and the start-up restore of the detector-data files.
 // Files are text in the system code page: "[SECTION]" lines, "key:\tvalue" lines
 // ended by CR LF, and "End of File" last. Values are read by position.
-#include "platform/kernel/Types.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/text/CString.h"
 
 #include <functional>
@@ -113,8 +113,12 @@ public:
     // Start-up: every complete detector-data file of the channel becomes a record.
     void RestoreDetectorData(BYTE channel);
 
-    // Writes a record's detector-data file; writes of one file never overlap.
+    // Writes a record's detector-data file under the file's lock, so that two writes
+    // of one file never overlap.
     static BOOL SaveDetectorFile(CDetectorData* record);
+    // The kernel mutex held while a detector-data file is written; other writers of
+    // the file take it too. nullptr outside the channels and slots.
+    static HANDLE GetDetectorFileLock(BYTE channel, BYTE slot);
     static CString BinPath(BYTE bin);
 
 private:
