@@ -252,7 +252,7 @@ private:
             int s = ::open(m_slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (s >= 0)
             {
-                ::tcflush(s, TCIOFLUSH);
+                ::tcflush(s, TCIFLUSH); // the program's output that the host left
                 ::close(s);
             }
         }
@@ -283,17 +283,28 @@ bool PortHandle::WaitReadable(Clock::time_point until, bool forever, bool* reada
         pollfd pfd{m_fd, POLLIN, 0};
         int r = ::poll(&pfd, 1, ms);
         if (r < 0 && errno != EINTR) return false;
-        if (r > 0 && (pfd.revents & POLLIN))
+        if (r > 0 && !m_pty)
         {
-            if (m_pty) NoteHost(true);
-            *readable = true;
-            return true;
+            if (pfd.revents & POLLIN)
+            {
+                *readable = true;
+                return true;
+            }
+            return false; // the device went away or failed
         }
-        if (r > 0 && (pfd.revents & (POLLHUP | POLLERR)))
+        if (r > 0)
         {
-            if (!m_pty) return false;
-            // No host on the slave: like a line without a cable, nothing arrives.
-            NoteHost(false);
+            // A pseudo-terminal: bytes may wait even after the host left; without bytes a
+            // hang-up means no host, and the read waits its time like a line without a cable.
+            const bool hungUp = pfd.revents & (POLLHUP | POLLERR);
+            int waiting = 0;
+            if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0)
+            {
+                if (!hungUp) NoteHost(true);
+                *readable = true;
+                return true;
+            }
+            if (hungUp) NoteHost(false);
             ::poll(nullptr, 0, ms);
         }
         if (!forever && Clock::now() >= until) return true;

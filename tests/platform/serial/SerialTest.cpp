@@ -145,6 +145,16 @@ TEST_F(SerialPort, ReadWaitsAtMostTheConstantForAFirstByte)
     EXPECT_EQ("abc", ReadAtLeast(port, 3));
 }
 
+TEST_F(SerialPort, WhatAHostSentBeforeLeavingIsStillRead)
+{
+    port = OpenPort(L"COM1:");
+    {
+        Host host(slave);
+        host.Send("last words\r");
+    }
+    EXPECT_EQ("last words\r", ReadAtLeast(port, 11));
+}
+
 TEST_F(SerialPort, ImmediateReadsDoNotWait)
 {
     Host host(slave);
@@ -165,7 +175,9 @@ TEST_F(SerialPort, WithoutAHostOutputIsLostAndNothingBlocks)
     // No host: a read waits its time and returns nothing.
     char buf[16];
     DWORD got = 99;
+    auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(240));
     EXPECT_EQ(0u, got);
 
     {
@@ -177,9 +189,11 @@ TEST_F(SerialPort, WithoutAHostOutputIsLostAndNothingBlocks)
         ASSERT_TRUE(WriteFile(port, big.data(), DWORD(big.size()), &written, nullptr));
         EXPECT_EQ(big.size(), written);
     }
-    // The host left: lost again, and reads still wait instead of failing.
+    // The host left: lost again, and reads still wait instead of failing or spinning.
     ASSERT_TRUE(WriteFile(port, big.data(), DWORD(big.size()), &written, nullptr));
+    t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(240));
     EXPECT_EQ(0u, got);
     Host next(slave);
     EXPECT_FALSE(next.HasInput());
