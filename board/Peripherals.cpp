@@ -91,7 +91,7 @@ std::uint32_t OsTimer::Read(std::uint32_t phys, unsigned width)
     if (off / 4 == kOscr / 4)
     {
         if (platform::clock::IsSimulated())
-            platform::clock::AdvanceUs(1);
+            platform::clock::AdvanceUs(kReadCostUs);
         std::lock_guard lock(m_lock);
         return LaneRead(CountLocked(), phys, width);
     }

@@ -61,14 +61,15 @@ private:
 };
 
 // OS timer: the count register runs at 3.25 MHz from the platform clock. Under the
-// simulated clock a read of the count costs a microsecond, so that a busy wait on
-// the timer ends as it would on the processor.
+// simulated clock a read of the count costs a few microseconds, so that a busy wait
+// on the timer ends as it would on the processor.
 class OsTimer : public MmioDevice
 {
 public:
     static constexpr std::uint32_t kBase = 0x40A00000;
     static constexpr std::uint32_t kOscr = 0x10;
     static constexpr std::uint64_t kHz = 3250000;
+    static constexpr std::uint64_t kReadCostUs = 10; // simulated clock only
 
     std::uint32_t Read(std::uint32_t phys, unsigned width) override;
     void Write(std::uint32_t phys, std::uint32_t value, unsigned width) override;
