@@ -40,9 +40,11 @@ struct FtLib
         if (FT_Init_FreeType(&lib)) throw std::runtime_error("FreeType initialisation failed");
         for (int i = 0; i < 2; ++i)
         {
-            std::ifstream f(kFontFiles[i], std::ios::binary);
+            std::ifstream f(kFontFiles[i], std::ios::binary | std::ios::ate);
             if (!f) throw std::runtime_error(std::string("font file missing: ") + kFontFiles[i]);
-            data[i].assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+            data[i].resize(static_cast<size_t>(f.tellg()));
+            f.seekg(0);
+            f.read(reinterpret_cast<char*>(data[i].data()), static_cast<std::streamsize>(data[i].size()));
         }
     }
 };
