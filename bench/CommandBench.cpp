@@ -24,7 +24,10 @@ const wchar_t* const kLines[] = {
 };
 
 // No ports: the executive runs on the front-panel source alone.
-CPortSink* NoPort(int) { return nullptr; }
+CPortSink* NoPort(int)
+{
+    return nullptr;
+}
 
 void BM_SubmitLine(benchmark::State& state)
 {
@@ -38,7 +41,8 @@ void BM_SubmitLine(benchmark::State& state)
         i = (i + 1) % std::size(kLines);
     }
     // keep the error queue from holding on to anything between runs
-    while (errors->GetCount() > 0) CErrorReply::Release(errors->Pop(TRUE));
+    while (errors->GetCount() > 0)
+        CErrorReply::Release(errors->Pop(TRUE));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SubmitLine);

@@ -4,6 +4,7 @@
 #include "datamap/QuorException.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/PhysToVirt.h"
+#include "platform/bluetooth/Bluetooth.h"
 #include "platform/mmio/Mmio.h"
 #include "platform/text/CodePage.h"
 #include "remote/CommandExecutive.h"
@@ -23,6 +24,11 @@ CCommIO::CCommIO(int type, CCommDevice* device, BOOL startThread) : m_device(dev
 {
     CDataManager::GetInstance();
     m_pauseEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (m_type == COMM_PORT_BLUETOOTH)
+    {
+        RegisterBluetoothDevice();
+        RegisterSdpRecord();
+    }
     if (m_type == COMM_PORT_COM2) CFPGAInterface::GetInstance()->SetAuxBit0(TRUE);
     if (m_type != COMM_PORT_LOCAL && m_device && startThread)
     {
@@ -39,9 +45,36 @@ CCommIO::CCommIO(int type, CCommDevice* device, BOOL startThread) : m_device(dev
 CCommIO::~CCommIO()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    for (CReply* r : m_replies) CReply::Release(r);
+    for (CReply* r : m_replies)
+        CReply::Release(r);
     m_replies.clear();
     if (m_pauseEvent) CloseHandle(m_pauseEvent);
+}
+
+void CCommIO::RegisterBluetoothDevice()
+{
+    // The Bluetooth serial driver as "COM5:", server side of RFCOMM channel 10.
+    PORTEMUPortParams params;
+    params.channel = kRfcommChannel;
+    params.flocal = TRUE;
+    RegisterDevice(L"COM", 5, L"btd.dll", &params);
+}
+
+void CCommIO::RegisterSdpRecord()
+{
+    using platform::bluetooth::SdpElement;
+    platform::bluetooth::SdpRecord record;
+    record.SetAttribute(0x0001, SdpElement::Sequence({SdpElement::Uuid16(0x1101)}));
+    record.SetAttribute(0x0004,
+                        SdpElement::Sequence(
+                            {SdpElement::Sequence({SdpElement::Uuid16(0x0100)}),
+                             SdpElement::Sequence(
+                                 {SdpElement::Uuid16(0x0003),
+                                  SdpElement::Uint8(static_cast<std::uint8_t>(kRfcommChannel))})}));
+    record.SetAttribute(0x0100, SdpElement::Text("SPP"));
+    // SDP version 1, handle 0 (the stack assigns one); a failure is not reported.
+    platform::bluetooth::SetService(platform::bluetooth::ServiceOperation::Register,
+                                    record.Stream(), 1, 0, 0, 0, 0);
 }
 
 void CCommIO::QueueReply(CReply* reply)
@@ -98,7 +131,8 @@ void CCommIO::WriteLocked(const char* text, size_t length, BOOL flush)
     size_t done = 0;
     do
     {
-        const size_t take = std::min(length - done, static_cast<size_t>(kOutputMax) - m_outputLength);
+        const size_t take =
+            std::min(length - done, static_cast<size_t>(kOutputMax) - m_outputLength);
         std::memcpy(m_output + m_outputLength, text + done, take);
         m_outputLength += take;
         m_output[m_outputLength] = '\0';
@@ -116,8 +150,8 @@ void CCommIO::FlushLocked()
         // A write whose length is a multiple of 64 is made 32 bytes shorter.
         if (n % 64 == 0) n -= 32;
         DWORD written = 0;
-        const BOOL ok = m_device && m_device->Write(reinterpret_cast<const BYTE*>(m_output + pos), n,
-                                                    &written);
+        const BOOL ok =
+            m_device && m_device->Write(reinterpret_cast<const BYTE*>(m_output + pos), n, &written);
         TouchInterruptMask();
         if (m_device) m_device->ClearError();
         if (!ok || written == 0) break; // not open or gone: the rest is lost
@@ -153,7 +187,8 @@ void CCommIO::HandleBytes(const BYTE* data, DWORD size)
             m_line.pop_back();
             // The erase is written whether echo is on or off.
             static const BYTE erase[3] = {kBackspace, ' ', kBackspace};
-            for (BYTE e : erase) WriteDirect(&e, 1);
+            for (BYTE e : erase)
+                WriteDirect(&e, 1);
             continue;
         }
         if (m_echo) WriteDirect(&b, 1);
@@ -201,14 +236,18 @@ BOOL CCommIO::Poll()
     return TRUE;
 }
 
-void CCommIO::Pause(DWORD milliseconds) { WaitForSingleObject(m_pauseEvent, milliseconds); }
+void CCommIO::Pause(DWORD milliseconds)
+{
+    WaitForSingleObject(m_pauseEvent, milliseconds);
+}
 
 DWORD CCommIO::ReceiveThreadProc(LPVOID param)
 {
     auto* self = static_cast<CCommIO*>(param);
     // Waits until the executive that creates the ports is fully built.
     CCommandExecutive::GetInstance();
-    while (!self->m_device->Open()) self->Pause(kOpenRetryMs);
+    while (!self->m_device->Open())
+        self->Pause(kOpenRetryMs);
     while (self->Poll())
     {
     }

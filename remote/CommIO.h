@@ -7,8 +7,8 @@
 #include "remote/CommDevice.h"
 #include "remote/PortSink.h"
 
-#include <deque>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +40,10 @@ public:
     void HandleBytes(const BYTE* data, DWORD size);
 
     static DWORD ReceiveThreadProc(LPVOID param);
+    // The Serial Port Profile record of "COM5:" (Bluetooth port only).
+    void RegisterSdpRecord();
+
+    static constexpr int kRfcommChannel = 10;
 
     static constexpr int kLineMax = 255;
     static constexpr int kOutputMax = 4095;
@@ -53,6 +57,7 @@ private:
     void WriteDirect(const BYTE* data, DWORD size);
     void TouchInterruptMask();
     void Pause(DWORD milliseconds);
+    void RegisterBluetoothDevice();
 
     std::unique_ptr<CCommDevice> m_device;
     HANDLE m_thread = nullptr;

@@ -6,9 +6,15 @@
 #include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
 
-CCommand::CCommand() { InitializeCriticalSection(&m_cs); }
+CCommand::CCommand()
+{
+    InitializeCriticalSection(&m_cs);
+}
 
-CCommand::~CCommand() { DeleteCriticalSection(&m_cs); }
+CCommand::~CCommand()
+{
+    DeleteCriticalSection(&m_cs);
+}
 
 void CCommand::ReportError(int code)
 {
@@ -87,4 +93,7 @@ int CCommand::GetChannel(CRawCommand* raw)
     return CCommandExecutive::GetInstance()->GetChannel(raw->GetPort());
 }
 
-BOOL CCommand::IsFrontPanel(CRawCommand* raw) { return raw->GetPort() == COMM_PORT_LOCAL; }
+BOOL CCommand::IsFrontPanel(CRawCommand* raw)
+{
+    return raw->GetPort() == COMM_PORT_LOCAL;
+}

@@ -19,8 +19,7 @@ std::atomic<BOOL> g_ilDebug{FALSE};
 // The port objects of the instrument: the three serial ports and the front panel.
 CPortSink* MakeDefaultPort(int source)
 {
-    static const wchar_t* const kDevices[COMM_PORT_COUNT] = {L"COM1:", L"COM2:", nullptr,
-                                                             L"COM5:"};
+    static const wchar_t* const kDevices[COMM_PORT_COUNT] = {L"COM1:", L"COM2:", nullptr, L"COM5:"};
     CCommDevice* device = kDevices[source] ? new CSerialDevice(kDevices[source]) : nullptr;
     return new CCommIO(source, device, TRUE);
 }
@@ -50,18 +49,23 @@ CCommandExecutive* CCommandExecutive::GetInstance()
     return e;
 }
 
-void CCommandExecutive::SetPortFactory(PortFactory factory) { g_portFactory.store(factory); }
+void CCommandExecutive::SetPortFactory(PortFactory factory)
+{
+    g_portFactory.store(factory);
+}
 
 CCommandExecutive::CCommandExecutive()
 {
     m_root = new CFolderElement(CString(L"Root"));
     m_bad = new CBadCommand;
     BuildTree();
-    for (auto& f : m_current) f = m_root;
+    for (auto& f : m_current)
+        f = m_root;
     // Port threads start here and wait on "CCommandExec" until this returns.
     PortFactory make = g_portFactory.load();
     if (!make) make = &MakeDefaultPort;
-    for (int source = 0; source < COMM_PORT_COUNT; ++source) m_ports[source] = make(source);
+    for (int source = 0; source < COMM_PORT_COUNT; ++source)
+        m_ports[source] = make(source);
     m_queueLock = CreateMutex(nullptr, FALSE, nullptr);
     m_lockMutex = CreateMutex(nullptr, FALSE, nullptr);
     datamap::hooks::ConnectPortEcho(&SetPortEcho);
@@ -139,7 +143,10 @@ void CCommandExecutive::Submit(CString line, int source)
     ReleaseMutex(m_queueLock);
 }
 
-void CCommandExecutive::Enqueue(CRawCommand* raw) { m_queue.push_back(raw); }
+void CCommandExecutive::Enqueue(CRawCommand* raw)
+{
+    m_queue.push_back(raw);
+}
 
 void CCommandExecutive::ProcessQueue()
 {
@@ -191,13 +198,25 @@ void CCommandExecutive::SendRaw(const char* text, int source, BOOL flush)
     if (CPortSink* port = GetPortSink(source)) port->Write(text, flush);
 }
 
-void CCommandExecutive::Lock() { WaitForSingleObject(m_lockMutex, INFINITE); }
+void CCommandExecutive::Lock()
+{
+    WaitForSingleObject(m_lockMutex, INFINITE);
+}
 
-void CCommandExecutive::Unlock() { ReleaseMutex(m_lockMutex); }
+void CCommandExecutive::Unlock()
+{
+    ReleaseMutex(m_lockMutex);
+}
 
-void SetILDebug(BOOL on) { g_ilDebug.store(on); }
+void SetILDebug(BOOL on)
+{
+    g_ilDebug.store(on);
+}
 
-BOOL GetILDebug() { return g_ilDebug.load(); }
+BOOL GetILDebug()
+{
+    return g_ilDebug.load();
+}
 
 void ILInfo(const CString& message)
 {

@@ -1,6 +1,5 @@
 #include "remote/ErrorQueue.h"
 
-
 CErrorQueue* CErrorQueue::GetInstance()
 {
     static CErrorQueue* queue = new CErrorQueue;

@@ -51,13 +51,19 @@ std::map<int, CString>& Table()
 std::once_flag g_tableOnce;
 } // namespace
 
-CErrorReply::CErrorReply() { BuildMessageTable(); }
+CErrorReply::CErrorReply()
+{
+    BuildMessageTable();
+}
 
 void CErrorReply::BuildMessageTable()
 {
-    std::call_once(g_tableOnce, [] {
-        for (const ErrorText& e : kMessages) Table()[e.code] = CString(e.text);
-    });
+    std::call_once(g_tableOnce,
+                   []
+                   {
+                       for (const ErrorText& e : kMessages)
+                           Table()[e.code] = CString(e.text);
+                   });
 }
 
 const std::map<int, CString>& CErrorReply::MessageTable()
@@ -73,8 +79,17 @@ CString CErrorReply::TextOf(int code)
     return it == table.end() ? CString() : it->second;
 }
 
-CString CErrorReply::GetText() const { return TextOf(m_code); }
+CString CErrorReply::GetText() const
+{
+    return TextOf(m_code);
+}
 
-CErrorReply* CErrorReply::Allocate() { return CObjectPool<CErrorReply>::Allocate(); }
+CErrorReply* CErrorReply::Allocate()
+{
+    return CObjectPool<CErrorReply>::Allocate();
+}
 
-void CErrorReply::Release(CErrorReply* error) { CObjectPool<CErrorReply>::Release(error); }
+void CErrorReply::Release(CErrorReply* error)
+{
+    CObjectPool<CErrorReply>::Release(error);
+}

@@ -13,6 +13,9 @@ struct CommandClassEntry
     const wchar_t* forms[2]; // second form null when there is one
 };
 
-template <class T> CCommand* MakeCommand() { return new T; }
+template <class T> CCommand* MakeCommand()
+{
+    return new T;
+}
 
 const CommandClassEntry* GetKeywordTable(std::size_t& count);

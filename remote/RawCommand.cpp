@@ -8,9 +8,15 @@
 #include <cwctype>
 #include <limits>
 
-CRawCommand* CRawCommand::Allocate() { return CObjectPool<CRawCommand>::Allocate(); }
+CRawCommand* CRawCommand::Allocate()
+{
+    return CObjectPool<CRawCommand>::Allocate();
+}
 
-void CRawCommand::Release(CRawCommand* cmd) { CObjectPool<CRawCommand>::Release(cmd); }
+void CRawCommand::Release(CRawCommand* cmd)
+{
+    CObjectPool<CRawCommand>::Release(cmd);
+}
 
 void CRawCommand::Parse(CString piece)
 {
@@ -37,7 +43,8 @@ bool FindToken(const std::wstring& s, int index, size_t& begin, size_t& length)
     int k = 0;
     while (pos < s.size())
     {
-        while (pos < s.size() && s[pos] == L',') ++pos;
+        while (pos < s.size() && s[pos] == L',')
+            ++pos;
         if (pos >= s.size()) break;
         size_t end = s.find(L',', pos);
         if (end == std::wstring::npos) end = s.size();
@@ -65,7 +72,8 @@ int CRawCommand::GetParamCount() const
 {
     int count = 0;
     size_t b, l;
-    while (FindToken(m_params.str(), count, b, l)) ++count;
+    while (FindToken(m_params.str(), count, b, l))
+        ++count;
     return count;
 }
 
@@ -88,9 +96,11 @@ float CRawCommand::GetParamFloat(int i) const
     // hold, so hexadecimal floats, INF and NAN read as no number.
     std::wstring t = GetParam(i).str();
     size_t start = 0;
-    while (start < t.size() && std::iswspace(static_cast<wint_t>(t[start]))) ++start;
+    while (start < t.size() && std::iswspace(static_cast<wint_t>(t[start])))
+        ++start;
     size_t end = start;
-    while (end < t.size() && std::wcschr(L"0123456789+-.E", t[end]) && t[end] != L'\0') ++end;
+    while (end < t.size() && std::wcschr(L"0123456789+-.E", t[end]) && t[end] != L'\0')
+        ++end;
     t = t.substr(start, end - start);
     const double d = std::wcstod(t.c_str(), nullptr);
     // Out of single range becomes an infinity, which every range check rejects.
@@ -106,6 +116,12 @@ unsigned long CRawCommand::GetParamHex(int i) const
     return std::wcstoul(t.GetString(), nullptr, 16);
 }
 
-BOOL CRawCommand::IsParamInt(int i) const { return AllOf(GetParam(i), L"0123456789+-"); }
+BOOL CRawCommand::IsParamInt(int i) const
+{
+    return AllOf(GetParam(i), L"0123456789+-");
+}
 
-BOOL CRawCommand::IsParamFloat(int i) const { return AllOf(GetParam(i), L"0123456789E.+-"); }
+BOOL CRawCommand::IsParamFloat(int i) const
+{
+    return AllOf(GetParam(i), L"0123456789E.+-");
+}

@@ -12,14 +12,20 @@ std::atomic<ActivityFn> g_activity{nullptr};
 std::atomic<BeepFn> g_beep{nullptr};
 } // namespace
 
-void SetActivity(ActivityFn fn) { g_activity.store(fn); }
+void SetActivity(ActivityFn fn)
+{
+    g_activity.store(fn);
+}
 
 void OnActivity()
 {
     if (ActivityFn fn = g_activity.load()) fn();
 }
 
-void SetBeep(BeepFn fn) { g_beep.store(fn); }
+void SetBeep(BeepFn fn)
+{
+    g_beep.store(fn);
+}
 
 void Beep(DWORD milliseconds)
 {

@@ -2,6 +2,12 @@
 
 #include "remote/ObjectPool.h"
 
-CReply* CReply::Allocate() { return CObjectPool<CReply>::Allocate(); }
+CReply* CReply::Allocate()
+{
+    return CObjectPool<CReply>::Allocate();
+}
 
-void CReply::Release(CReply* reply) { CObjectPool<CReply>::Release(reply); }
+void CReply::Release(CReply* reply)
+{
+    CObjectPool<CReply>::Release(reply);
+}

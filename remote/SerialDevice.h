@@ -1,8 +1,8 @@
 #pragma once
 // A remote port's device on the platform's serial ports ("COM1:", "COM2:", "COM5:").
 #include "platform/kernel/Kernel.h"
-#include "remote/CommDevice.h"
 #include "platform/text/CString.h"
+#include "remote/CommDevice.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 #include "datamap/DataManager.h"
 #include "instrument/PhysToVirt.h"
 #include "platform/mmio/Mmio.h"
-#include "remote/Command.h"
 #include "remote/CommIO.h"
+#include "remote/Command.h"
 #include "remote/ErrorQueue.h"
 #include "remote/ObjectPool.h"
 #include "remote/Reply.h"
@@ -54,14 +54,16 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::string s;
-        for (auto& w : writes) s += w;
+        for (auto& w : writes)
+            s += w;
         return s;
     }
     std::vector<size_t> Sizes()
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<size_t> v;
-        for (auto& w : writes) v.push_back(w.size());
+        for (auto& w : writes)
+            v.push_back(w.size());
         return v;
     }
 
@@ -140,7 +142,8 @@ protected:
     }
     void TearDown() override
     {
-        for (int s : {0, 1, 3}) Sink(s).ForwardTo(nullptr);
+        for (int s : {0, 1, 3})
+            Sink(s).ForwardTo(nullptr);
         remote_test::SetEcho(true);
     }
 
@@ -181,8 +184,8 @@ TEST_F(CommIOTest, EchoOfAQueryByteForByte)
     Feed(*port, *dev, "ZC:IDN?\r");
     // each character echoed alone, the CR, the LF once the command ran, then the
     // reply with its CR LF written after the same read
-    std::vector<std::string> expected = {"Z", "C", ":", "I", "D", "N", "?", "\r", "\n",
-                                         "ZE 6173 SN1 1.00\r\n"};
+    std::vector<std::string> expected = {"Z", "C", ":",  "I",  "D",
+                                         "N", "?", "\r", "\n", "ZE 6173 SN1 1.00\r\n"};
     std::lock_guard<std::mutex> lock(dev->mutex);
     EXPECT_EQ(dev->writes, expected);
 }
@@ -320,9 +323,12 @@ TEST_F(CommIOTest, StreamedOutputNeverLandsInsideAReply)
     auto port = MakePort(COMM_PORT_COM2, dev);
     const std::string reply(300, 'R');
     std::atomic<bool> done{false};
-    std::thread streamer([&] {
-        while (!done) port->Write("s\r\n", TRUE);
-    });
+    std::thread streamer(
+        [&]
+        {
+            while (!done)
+                port->Write("s\r\n", TRUE);
+        });
     for (int i = 0; i < 200; ++i)
     {
         port->QueueReply(MakeReply(reply, true, 1));
@@ -350,7 +356,8 @@ TEST_F(CommIOTest, RepliesForAPortThatIsNotOpenAreNotKept)
     dev->open = false;
     const int created = Pool::CreatedCount();
     const int free = Pool::FreeCount();
-    for (int i = 0; i < 1000; ++i) port->QueueReply(MakeReply("116,Syntax Error", true, 0));
+    for (int i = 0; i < 1000; ++i)
+        port->QueueReply(MakeReply("116,Syntax Error", true, 0));
     // nothing held back: the pool did not have to grow for them
     EXPECT_EQ(Pool::CreatedCount(), created);
     EXPECT_EQ(Pool::FreeCount(), free);
@@ -405,5 +412,40 @@ TEST_F(CommIOTest, Com1TouchesTheUartInterruptMaskOtherPortsDoNot)
     std::lock_guard<std::mutex> lock(regs.mutex);
     EXPECT_EQ(regs.values[mask], 0x5u | (1u << 22));
     EXPECT_EQ(regs.reads[mask], 2); // after the read and after the echo write
+}
+} // namespace
+
+#include "platform/bluetooth/Bluetooth.h"
+
+namespace
+{
+TEST(BluetoothPort, RegistersCom5AndItsSerialPortRecord)
+{
+    platform::bluetooth::Reset();
+    auto port = std::make_unique<CCommIO>(COMM_PORT_BLUETOOTH, new FakeDevice, FALSE);
+    const auto reg = platform::bluetooth::Registration(L"COM5:");
+    ASSERT_TRUE(reg.has_value());
+    EXPECT_EQ(reg->prefix, L"COM");
+    EXPECT_EQ(reg->index, 5u);
+    EXPECT_EQ(reg->library, L"btd.dll");
+    EXPECT_EQ(reg->params.channel, 10);
+    EXPECT_TRUE(reg->params.flocal);
+    EXPECT_EQ(reg->params.device, 0u);
+    EXPECT_EQ(reg->params.uiportflags, 0u);
+
+    const auto records = platform::bluetooth::PublishedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sdpVersion, 1u);
+    EXPECT_EQ(records[0].securityFlags, 0u);
+    EXPECT_EQ(records[0].optionFlags, 0u);
+    // Serial Port class; L2CAP, then RFCOMM on channel 10; the name "SPP".
+    const std::vector<BYTE> expected = {0x35, 0x21,                                     //
+                                        0x09, 0x00, 0x01, 0x35, 0x03, 0x19, 0x11, 0x01, //
+                                        0x09, 0x00, 0x04, 0x35, 0x0C, 0x35, 0x03, 0x19,
+                                        0x01, 0x00,                               //
+                                        0x35, 0x05, 0x19, 0x00, 0x03, 0x08, 0x0A, //
+                                        0x09, 0x01, 0x00, 0x25, 0x03, 'S',  'P',  'P'};
+    EXPECT_EQ(records[0].record, expected);
+    platform::bluetooth::Reset();
 }
 } // namespace

@@ -1,5 +1,5 @@
-#include "remote/Command.h"
 #include "remote/CommandTree.h"
+#include "remote/Command.h"
 #include "remote/KeywordTable.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +107,8 @@ protected:
                 }
             }
         }
-        for (auto& c : current) c = &root;
+        for (auto& c : current)
+            c = &root;
     }
 
     // Class name reached by the keyword from a source, or "bad".
@@ -190,7 +191,8 @@ TEST_P(KeywordWalk, FollowsThePerSourceCurrentFolder)
 INSTANTIATE_TEST_SUITE_P(
     Walks, KeywordWalk,
     ::testing::Values(
-        // a full path sets the folder; short names then resolve there, other sources stay at the root
+        // a full path sets the folder; short names then resolve there, other sources stay at the
+        // root
         std::vector<WalkStep>{{0, L"PM:DS:COUNT", L"CBufferCount", L"PM:DS"},
                               {0, L"SIZE", L"CBufferSize", L"PM:DS"},
                               {1, L"SIZE", L"bad", L""}},

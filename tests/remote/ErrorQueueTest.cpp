@@ -40,20 +40,24 @@ protected:
 
 TEST_F(ErrorQueueTest, KeepsTheFourNewestAndThenAnswersZero)
 {
-    for (int code : {101, 102, 103, 104, 105, 106}) Raiser::ReportError(code);
+    for (int code : {101, 102, 103, 104, 105, 106})
+        Raiser::ReportError(code);
     EXPECT_EQ(CErrorQueue::GetInstance()->GetCount(), 4);
     std::vector<int> codes;
-    for (int i = 0; i < 6; ++i) codes.push_back(PopCode());
+    for (int i = 0; i < 6; ++i)
+        codes.push_back(PopCode());
     EXPECT_EQ(codes, (std::vector<int>{103, 104, 105, 106, 0, 0}));
 }
 
 TEST_F(ErrorQueueTest, DroppedErrorsGoBackToThePool)
 {
     using Pool = CObjectPool<CErrorReply>;
-    for (int i = 0; i < 4; ++i) Raiser::ReportError(116);
+    for (int i = 0; i < 4; ++i)
+        Raiser::ReportError(116);
     const int created = Pool::CreatedCount();
     const int free = Pool::FreeCount();
-    for (int i = 0; i < 50; ++i) Raiser::ReportError(201);
+    for (int i = 0; i < 50; ++i)
+        Raiser::ReportError(201);
     // each push past four drops one object back: the pool does not drain
     EXPECT_EQ(Pool::CreatedCount(), created);
     EXPECT_EQ(Pool::FreeCount(), free);
@@ -73,7 +77,8 @@ TEST_F(ErrorQueueTest, LookingWithoutRemovingHandsOutACopy)
         taken.push_back(CErrorReply::Allocate());
         taken.back()->SetCode(1);
     }
-    for (CErrorReply* e : taken) CErrorReply::Release(e);
+    for (CErrorReply* e : taken)
+        CErrorReply::Release(e);
     EXPECT_EQ(q->GetCount(), 1);
     EXPECT_EQ(PopCode(), 218);
 }
@@ -90,7 +95,8 @@ TEST_F(ErrorQueueTest, CodesAreStoredInSixteenBits)
 TEST_F(ErrorQueueTest, EchoLineGoesToCom1WithTheExactMessage)
 {
     remote_test::SetEcho(true);
-    for (int code : {106, 126, 201, 218, 709}) Raiser::ReportError(code);
+    for (int code : {106, 126, 201, 218, 709})
+        Raiser::ReportError(code);
     EXPECT_EQ(Sink(COMM_PORT_COM1).TakeReplies(),
               (std::vector<SentReply>{{L"106,Digit Expected", true},
                                       {L"126,Too Many or Few Arguments", true},

@@ -2,10 +2,10 @@
 
 #include "remote/Command.h"
 #include "remote/ErrorQueue.h"
+#include "remote/ObjectPool.h"
 #include "remote/RawCommand.h"
 #include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
-#include "remote/ObjectPool.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,8 @@ protected:
         if (registered) return;
         registered = true;
         auto* rec = new RecordCommand(true);
-        for (const wchar_t* k : {L"ZT:A", L"ZT:B", L"ZT:C", L"ZT:SEQ"}) e->AddCommand(CString(k), rec);
+        for (const wchar_t* k : {L"ZT:A", L"ZT:B", L"ZT:C", L"ZT:SEQ"})
+            e->AddCommand(CString(k), rec);
         e->AddCommand(CString(L"ZT:QUIET"), new RecordCommand(false));
         e->AddCommand(CString(L"ZT:FAIL"), new FailCommand);
         remote::hooks::SetActivity([] { ++g_activity; });
@@ -115,7 +116,8 @@ TEST_P(LastFlag, MarksTheFinalQueryOfALineAndEveryPieceAfterIt)
 {
     Submit(GetParam().line, COMM_PORT_COM2);
     std::vector<bool> lasts;
-    for (const PieceRun& r : TakeRuns()) lasts.push_back(r.last);
+    for (const PieceRun& r : TakeRuns())
+        lasts.push_back(r.last);
     EXPECT_EQ(lasts, GetParam().lasts) << CString(GetParam().line).ToUtf8();
 }
 
@@ -271,8 +273,10 @@ TEST_F(Executive_, IlInfoGoesToCom1OnlyWhileEnabled)
 TEST_F(Executive_, LinesFromTwoThreadsNeverInterleave)
 {
     remote_test::SetEcho(false);
-    auto sender = [this](int source) {
-        for (int i = 0; i < 200; ++i) Submit(L"ZT:SEQ 1;ZT:SEQ 2;ZT:SEQ 3", source);
+    auto sender = [this](int source)
+    {
+        for (int i = 0; i < 200; ++i)
+            Submit(L"ZT:SEQ 1;ZT:SEQ 2;ZT:SEQ 3", source);
     };
     std::thread a(sender, COMM_PORT_COM1), b(sender, COMM_PORT_BLUETOOTH);
     a.join();

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // a tab does not separate the keyword from its parameters
                       PieceCase{L"PM:MODE\t1", L"PM:MODE\t1", false, L"", 0},
                       PieceCase{L"", L"", false, L"", 0}, PieceCase{L"   ", L"", false, L"", 0},
-                      PieceCase{L"?", L"", true, L"", 0},
-                      PieceCase{L"A?? 1", L"A?", true, L"1", 1},
+                      PieceCase{L"?", L"", true, L"", 0}, PieceCase{L"A?? 1", L"A?", true, L"1", 1},
                       PieceCase{L"X 1,,2", L"X", false, L"1,,2", 2},
                       PieceCase{L"X ,1,2,", L"X", false, L",1,2,", 2},
                       PieceCase{L"X ,,,", L"X", false, L",,,", 0},
@@ -103,18 +102,15 @@ TEST_P(ParamToken, CharacterTestsAndConversions)
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, ParamToken,
-    ::testing::Values(TokenCase{L"5", true, true, 5, 5.0f}, TokenCase{L"-5", true, true, -5, -5.0f},
-                      TokenCase{L"+7", true, true, 7, 7.0f},
-                      TokenCase{L"1E3", false, true, 1, 1000.0f},
-                      TokenCase{L"2.5", false, true, 2, 2.5f},
-                      TokenCase{L"-1.5E-3", false, true, -1, -0.0015f},
-                      // characters only, not the form
-                      TokenCase{L"+-1", true, true, 0, 0.0f}, TokenCase{L"1-2", true, true, 1, 1.0f},
-                      TokenCase{L"E", false, true, 0, 0.0f},
-                      TokenCase{L"  3", false, false, 3, 3.0f},
-                      TokenCase{L"12A", false, false, 12, 12.0f},
-                      TokenCase{L"ABC", false, false, 0, 0.0f},
-                      TokenCase{L"0X1F", false, false, 0, 0.0f}));
+    ::testing::Values(
+        TokenCase{L"5", true, true, 5, 5.0f}, TokenCase{L"-5", true, true, -5, -5.0f},
+        TokenCase{L"+7", true, true, 7, 7.0f}, TokenCase{L"1E3", false, true, 1, 1000.0f},
+        TokenCase{L"2.5", false, true, 2, 2.5f}, TokenCase{L"-1.5E-3", false, true, -1, -0.0015f},
+        // characters only, not the form
+        TokenCase{L"+-1", true, true, 0, 0.0f}, TokenCase{L"1-2", true, true, 1, 1.0f},
+        TokenCase{L"E", false, true, 0, 0.0f}, TokenCase{L"  3", false, false, 3, 3.0f},
+        TokenCase{L"12A", false, false, 12, 12.0f}, TokenCase{L"ABC", false, false, 0, 0.0f},
+        TokenCase{L"0X1F", false, false, 0, 0.0f}));
 
 TEST(RawCommandParams, MissingTokenPassesBothTestsAndReadsZero)
 {
@@ -151,11 +147,14 @@ TEST(RawCommandPool, GrowsByHundredAndHandsOutOldestReleasedFirst)
     using Pool = CObjectPool<CRawCommand>;
     // Take whatever is free so the next allocation has to grow the pool.
     std::vector<CRawCommand*> held;
-    while (Pool::FreeCount() > 0) held.push_back(CRawCommand::Allocate());
+    while (Pool::FreeCount() > 0)
+        held.push_back(CRawCommand::Allocate());
     const int before = Pool::CreatedCount();
-    for (int i = 0; i < 101; ++i) held.push_back(CRawCommand::Allocate());
+    for (int i = 0; i < 101; ++i)
+        held.push_back(CRawCommand::Allocate());
     EXPECT_EQ(Pool::CreatedCount() - before, 200);
-    while (Pool::FreeCount() > 0) held.push_back(CRawCommand::Allocate());
+    while (Pool::FreeCount() > 0)
+        held.push_back(CRawCommand::Allocate());
 
     CRawCommand* x = held[10];
     CRawCommand* y = held[3];
@@ -164,6 +163,7 @@ TEST(RawCommandPool, GrowsByHundredAndHandsOutOldestReleasedFirst)
     EXPECT_EQ(CRawCommand::Allocate(), x);
     EXPECT_EQ(CRawCommand::Allocate(), y);
     EXPECT_EQ(Pool::CreatedCount() - before, 200);
-    for (CRawCommand* p : held) CRawCommand::Release(p);
+    for (CRawCommand* p : held)
+        CRawCommand::Release(p);
 }
 } // namespace

@@ -23,7 +23,10 @@ SinkState g_state[COMM_PORT_COUNT];
 std::atomic<int> g_beeps{0};
 std::atomic<int> g_lastBeep{0};
 
-SinkState& StateOf(const RecordingSink* s) { return g_state[s - g_sinks]; }
+SinkState& StateOf(const RecordingSink* s)
+{
+    return g_state[s - g_sinks];
+}
 
 CPortSink* MakeSink(int source)
 {
@@ -56,7 +59,10 @@ void RecordingSink::Write(const char* text, BOOL flush)
     s.raw += text;
 }
 
-void RecordingSink::ForwardTo(CPortSink* port) { StateOf(this).forward.store(port); }
+void RecordingSink::ForwardTo(CPortSink* port)
+{
+    StateOf(this).forward.store(port);
+}
 
 std::vector<SentReply> RecordingSink::TakeReplies()
 {
@@ -80,18 +86,24 @@ namespace remote_test
 {
 CCommandExecutive* Executive()
 {
-    static CCommandExecutive* e = [] {
+    static CCommandExecutive* e = []
+    {
         CCommandExecutive::SetPortFactory(&MakeSink);
-        remote::hooks::SetBeep([](DWORD ms) {
-            ++g_beeps;
-            g_lastBeep = static_cast<int>(ms);
-        });
+        remote::hooks::SetBeep(
+            [](DWORD ms)
+            {
+                ++g_beeps;
+                g_lastBeep = static_cast<int>(ms);
+            });
         return CCommandExecutive::GetInstance();
     }();
     return e;
 }
 
-RecordingSink& Sink(int source) { return g_sinks[source]; }
+RecordingSink& Sink(int source)
+{
+    return g_sinks[source];
+}
 
 void ClearSinks()
 {
@@ -102,13 +114,23 @@ void ClearSinks()
     }
 }
 
-void SetEcho(bool on) { CDataManager::GetInstance()->SetEcho(on ? 1 : 0); }
-int BeepCount() { return g_beeps.load(); }
-int LastBeepMs() { return g_lastBeep.load(); }
+void SetEcho(bool on)
+{
+    CDataManager::GetInstance()->SetEcho(on ? 1 : 0);
+}
+int BeepCount()
+{
+    return g_beeps.load();
+}
+int LastBeepMs()
+{
+    return g_lastBeep.load();
+}
 
 void DrainErrors()
 {
     CErrorQueue* q = CErrorQueue::GetInstance();
-    while (q->GetCount() > 0) CErrorReply::Release(q->Pop(TRUE));
+    while (q->GetCount() > 0)
+        CErrorReply::Release(q->Pop(TRUE));
 }
 } // namespace remote_test
