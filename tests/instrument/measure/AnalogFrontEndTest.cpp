@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrontEndCount,
                          ::testing::Values(
                              // 0.2 mA on the 2.5 mA current range, 1 V on the 2.5 V voltage range.
                              CountCase{0, 6, 2e-4, -1}, CountCase{1, 3, 1.0, -1}, CountCase{0, 0, 1e-9, -1},
-                             // Zero reads mid-scale on every range.
-                             CountCase{0, 3, 0.0, 32768}, CountCase{1, 5, 0.0, 32768},
+                             // Zero reads mid-scale (32767.5 on the default board).
+                             CountCase{0, 3, 0.0, -1}, CountCase{1, 5, 0.0, -1},
                              // Saturation at both ends.
                              CountCase{0, 3, 1.0, 65535}, CountCase{0, 3, -1.0, 0},
                              CountCase{1, 0, 100.0, 65535}));
@@ -117,12 +117,14 @@ TEST(FrontEndThermistor, CountRoundTripsThroughTheInstrumentsFormula)
 {
     const float defaults[3] = {1.129241f, 2.341077f, 0.8775468f};
     const float none[3] = {0, 0, 0};
-    for (double t : {0.0, 25.0, 40.0, 60.0})
+    for (double t : {10.0, 25.0, 40.0, 60.0})
     {
         EXPECT_NEAR(ThermistorCelsius(ThermistorCount(t, defaults), defaults), t, 0.05) << t;
         // Without own coefficients the head uses the defaults, and so does the model.
         EXPECT_EQ(ThermistorCount(t, none), ThermistorCount(t, defaults));
     }
+    // Below about 5 C the thermistor is beyond the 25 kOhm the word can carry.
+    EXPECT_EQ(ThermistorCount(0.0, defaults), 65535);
     // A 10 kOhm thermistor at 25 C.
     EXPECT_NEAR(ThermistorCount(25.0, defaults), (10.0 + 25.0) / 0.0007629511, 30);
 }

@@ -1,0 +1,69 @@
+#pragma once
+// The measurement interrupt thread: the instrument's heartbeat. On every interrupt it
+// runs the periodic duties (power management, display refresh, housekeeping, saves,
+// status LED) and turns the fresh half of each channel's acquisition page into
+// readings in the data map.
+#include "platform/kernel/Kernel.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CLookupTable;
+
+class CMeasurementEngine
+{
+public:
+    static constexpr DWORD SYSINTR_MEASUREMENT = 30;
+    static constexpr int kPages = 4;
+    static constexpr DWORD kPagePhys[kPages] = {0xA1FFC000, 0xA1FFD000, 0xA1FFE000, 0xA1FFF000};
+    static constexpr DWORD kPageBytes = 0x1000;
+
+    // Heartbeat periods, in interrupts.
+    static constexpr unsigned kDisplayPeriod = 51;
+    static constexpr unsigned kHousekeepingPeriod = 250;
+    static constexpr unsigned kSavePeriod = 5000;
+
+    // Starts the thread; throws CQuorException when it cannot.
+    CMeasurementEngine();
+    // Stops the thread (the instrument never deletes its engine; tests do).
+    virtual ~CMeasurementEngine();
+
+    CMeasurementEngine(const CMeasurementEngine&) = delete;
+    CMeasurementEngine& operator=(const CMeasurementEngine&) = delete;
+
+    // What the thread wakes on other threads. Each hook is registered by the part that
+    // owns the thread; an empty hook is skipped.
+    using Hook = void (*)();
+    using SaveHook = void (*)(int index);
+    static void SetPowerTickHook(Hook h);      // CPowerManagement::Tick, every interrupt
+    static void SetDisplayUpdateHook(Hook h);  // CMainFrame::SignalDisplayUpdate, every 51
+    static void SetHousekeepingHook(Hook h);   // CHousekeeping::Trigger, every 250
+    static void SetSaveHook(SaveHook h);       // CSaveToFlash::Trigger(0, 1 or 2), every 5000
+
+    // Interrupts counted so far.
+    std::uint32_t GetInterruptCount() const { return m_count.load(); }
+    // True once the thread has registered its interrupt (and false after it failed).
+    bool IsRunning() const { return m_running.load(); }
+    HANDLE GetThread() const { return m_thread; }
+
+    // The work of one interrupt after the wait: public so that a benchmark can time it.
+    void Heartbeat();
+
+private:
+    static DWORD MeasurementISThreadProc(LPVOID param);
+    void Run();
+    void Start();
+    void ChannelPass(int ch, const volatile DWORD* page);
+
+    HANDLE m_thread = nullptr;
+    HANDLE m_event = nullptr;
+    HANDLE m_ready = nullptr;
+    const volatile DWORD* m_pages[kPages] = {};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<std::uint32_t> m_count{0};
+    int m_lastPriority = 254;
+    int m_channels = 0;
+    int m_settle[2] = {0, 0};
+    BOOL m_led = -1;
+};

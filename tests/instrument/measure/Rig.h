@@ -1,0 +1,153 @@
+#pragma once
+// A measurement bench for tests and benchmarks: the simulated board with its
+// acquisition side, heads on both channels, and the program's measurement engine on
+// a data map prepared the way housekeeping leaves it after setting a head up.
+#include "board/Acquisition.h"
+#include "board/Board.h"
+#include "datamap/DataManager.h"
+#include "instrument/DetectorData.h"
+#include "instrument/FPGAInterface.h"
+#include "instrument/LookupTable.h"
+#include "instrument/MeasurementEngine.h"
+#include "platform/kernel/Clock.h"
+
+#include <memory>
+
+namespace measure_rig
+{
+// The expander bytes the program writes for an amplifier mode and range.
+struct Expanders
+{
+    std::uint8_t u23, u25, u26;
+};
+inline Expanders Pattern(int ampMode, int range)
+{
+    static const std::uint8_t cur[8] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1C, 0x3C, 0x78};
+    static const std::uint8_t v25[6] = {0xA1, 0x21, 0x21, 0x21, 0x41, 0x01};
+    static const std::uint8_t v26[6] = {0x1C, 0x0C, 0x14, 0x18, 0x18, 0x18};
+    if (ampMode == 0)
+        return {cur[range & 7], 0x06, 0x18};
+    return {0x80, v25[range % 6], v26[range % 6]};
+}
+
+struct ChannelSetup
+{
+    int family = 1;
+    int ampMode = 0;
+    int range = 6;
+    int mode = 1;
+    int units = 2;
+    double power = 1e-3;
+    double wavelength = 633;
+    double frequency = 0;
+    unsigned filter = 0;
+    int thermPredict = 0;
+};
+
+class Rig
+{
+public:
+    Rig() : acq(board)
+    {
+        platform::clock::SetSimulated(true);
+        board.Attach();
+        dm = CDataManager::GetInstance();
+        CFPGAInterface::GetInstance();
+    }
+    ~Rig()
+    {
+        engine.reset();
+        for (int ch = 0; ch < 2; ++ch)
+            dm->SetDetectorData(ch, nullptr);
+        board.Detach();
+    }
+
+    // Plugs the family's default head, sets the light and prepares the channel.
+    void Setup(int ch, const ChannelSetup& c)
+    {
+        head[ch] = board::DefaultHead(c.family);
+        board.PlugHead(ch, board::BuildHeadImage(head[ch]));
+        board.SetLight(ch, board::Light{c.power, c.wavelength, c.frequency});
+
+        CDetectorData* det = CDetectorData::CreateRecord(static_cast<BYTE>(ch), 0);
+        det->SetSatLevel(head[ch].satLevel, FALSE);
+        det->SetSpotSize(head[ch].area, FALSE);
+        det->SetTimeConstant(head[ch].timeConstant, FALSE);
+        dm->SetDetectorData(ch, det);
+        dm->SetDetectorType(ch, c.family);
+
+        responsivity[ch] = static_cast<float>(board::HeadResponsivity(head[ch], c.wavelength, false));
+        dm->SetMode(ch, static_cast<enumModes>(c.mode));
+        dm->SetUnits(ch, static_cast<enumUnitType>(c.units));
+        dm->SetWL(ch, static_cast<unsigned short>(c.wavelength));
+        dm->SetResponsivity(ch, responsivity[ch]);
+        dm->SetAmpMode(ch, static_cast<T_I2C_AMP_MODE>(c.ampMode));
+        dm->SetRangeMode(ch, RANGEMODE_MANUAL);
+        dm->SetTrigState(ch, TRIGGER_STATE_TRIGGERED);
+        dm->SetTrigStart(ch, TRIGGER_START_NONE);
+        dm->SetTrigStop(ch, TRIGGER_STOP_NONE);
+        dm->SetZeroOffset(ch, 0.0f);
+        dm->SetMultiplier1(ch, 1.0f);
+        dm->SetMultiplier2(ch, 1.0f);
+        dm->SetOffset1(ch, 0.0f);
+        dm->SetRdgDetTemp(ch, 0);
+        dm->SetRangeing(ch, 0);
+        dm->SetThermPredict(ch, c.thermPredict);
+        dm->SetDigitalFilter(ch, c.filter);
+        dm->SetMeasTimeout(ch, 1000);
+        dm->SetRMSWindow(ch, 100);
+        SetRange(ch, c.range);
+
+        // As housekeeping applies a new mode.
+        CLookupTable* t = CLookupTable::GetInstance(ch);
+        t->m_ampMode = c.ampMode;
+        t->m_responsivity = responsivity[ch];
+        t->m_spotSize = head[ch].area;
+        t->m_armed = 0;
+        t->ComputeRangeTable();
+        t->UpdateFullScales(c.units);
+        t->ResetStatistics();
+        CFPGAInterface::GetInstance()->SetInputSelect(static_cast<BYTE>(ch), (c.mode == 6 || c.mode == 7) ? 5 : 0);
+    }
+
+    // The range on the board's expanders and in the data map (as SetRange does).
+    void SetRange(int ch, int range)
+    {
+        const Expanders e = Pattern(dm->GetAmpMode(ch), range);
+        board::AnalogBoard* a = board.Analog(ch);
+        Write(a, board::AnalogBoard::kU23, e.u23);
+        Write(a, board::AnalogBoard::kU25, e.u25);
+        Write(a, board::AnalogBoard::kU26, e.u26);
+        dm->SetRange(ch, static_cast<unsigned short>(range));
+    }
+
+    void Start(int channels = 2)
+    {
+        dm->SetAnalogChan(channels);
+        dm->SetRun(1);
+        dm->SetPwrMgmtState(PWR_MGMT_ON);
+        dm->SetCalibration(0);
+        dm->SetTriggerExtEnable(3);
+        engine = std::make_unique<CMeasurementEngine>();
+    }
+
+    bool Fire(unsigned n = 1) { return acq.Fire(n); }
+
+    board::Board board;
+    board::Acquisition acq;
+    CDataManager* dm = nullptr;
+    std::unique_ptr<CMeasurementEngine> engine;
+    board::HeadDescription head[2];
+    float responsivity[2] = {1.0f, 1.0f};
+
+private:
+    static void Write(board::AnalogBoard* a, std::uint8_t address, std::uint8_t value)
+    {
+        board::PortExpander* e = a->Expander(address);
+        e->Start(false);
+        e->WriteByte(1);
+        e->WriteByte(value);
+        e->Stop();
+    }
+};
+} // namespace measure_rig
