@@ -126,6 +126,8 @@ CDataManager::CDataManager()
     m_serialNumber = kSerialNumber;
     m_model = kModel;
     m_identity = CString(kModel) + kIdentitySuffix;
+
+    InitGPIO();
 }
 
 CDataManager::~CDataManager()

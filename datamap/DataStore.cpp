@@ -132,10 +132,10 @@ void CDataStore::AddSample(float x)
     ++write;
     if (ring)
     {
+        // A full ring's oldest sample is the one the next sample overwrites.
         write %= cap;
-        const unsigned int oldest = m_oldest.load(kRelaxed);
-        if (write == oldest)
-            m_oldest.store((oldest + 1) % cap, kRelaxed);
+        if (count >= cap)
+            m_oldest.store(write, kRelaxed);
     }
     m_write.store(write, kRelaxed);
     if (!ring && count == cap)
