@@ -52,6 +52,20 @@ std::size_t AllowedBytes(const std::wstring& label, std::size_t size, bool* fail
     return allowed;
 }
 
+// Temporaries that an earlier run left when it stopped in the middle of a replace.
+// Those of this process may belong to a replace under way on another thread.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix,
+                            const std::string& ours)
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    {
+        const std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && name.compare(0, ours.size(), ours) != 0)
+            std::filesystem::remove(e.path(), ec);
+    }
+}
+
 bool WriteAll(int fd, const char* p, std::size_t n)
 {
     while (n > 0)
@@ -287,9 +301,11 @@ bool AtomicFile::OpenHost(const std::filesystem::path& host, std::wstring label)
         return false;
     }
     // A dot name: host-side, never listed as a device file.
+    const std::string prefix = "." + host.filename().string() + ".~";
+    const std::string ours = prefix + std::to_string(::getpid()) + "-";
+    RemoveStaleTemporaries(host.parent_path(), prefix, ours);
     std::filesystem::path temp =
-        host.parent_path() / ("." + host.filename().string() + ".~" + std::to_string(::getpid()) +
-                              "-" + std::to_string(g_tempCounter.fetch_add(1)));
+        host.parent_path() / (ours + std::to_string(g_tempCounter.fetch_add(1)));
     if (!m_file.OpenHost(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, std::move(label)))
         return false;
     m_temp = temp;

@@ -2,6 +2,8 @@
 
 #include "platform/kernel/Kernel.h"
 
+#include <thread>
+
 using namespace platform::fs;
 
 namespace
@@ -55,6 +57,14 @@ TEST_F(DataFolder, AnAbandonedReplaceLeavesNothing)
     EXPECT_EQ(std::vector<std::string>{"UsrCfg1.txt"}, HostNames("Flash"));
 }
 
+TEST_F(DataFolder, LeftoversOfAnInterruptedRunAreCleared)
+{
+    HostWrite("Flash/UsrCfg1.txt", kOld);
+    HostWrite("Flash/.UsrCfg1.txt.~1-0", "half"); // another process stopped mid-write
+    ASSERT_TRUE(ReplaceFileAtomically(L"\\Flash\\UsrCfg1.txt", kNew));
+    EXPECT_EQ(std::vector<std::string>{"UsrCfg1.txt"}, HostNames("Flash"));
+}
+
 TEST_F(DataFolder, InjectedFailureHitsOnlyTheNamedFilesAndCutsTheWrite)
 {
     fault::FailWritesAfter(4, L"usrcfg");
@@ -69,4 +79,20 @@ TEST_F(DataFolder, InjectedFailureHitsOnlyTheNamedFilesAndCutsTheWrite)
     EXPECT_FALSE(f.Write("g", 1)); // stays failed
     f.Close();
     EXPECT_EQ("abcd", HostRead("Flash/UsrCfg3.txt"));
+}
+
+TEST_F(DataFolder, ConcurrentReplacesEachLandWhole)
+{
+    const std::string a(5000, 'a'), b(7000, 'b');
+    auto writer = [](const std::string* text)
+    {
+        for (int i = 0; i < 100; ++i)
+            EXPECT_TRUE(ReplaceFileAtomically(L"\\Flash\\DetData0-0.txt", *text));
+    };
+    std::thread ta(writer, &a), tb(writer, &b);
+    ta.join();
+    tb.join();
+    const std::string text = HostRead("Flash/DetData0-0.txt");
+    EXPECT_TRUE(text == a || text == b);
+    EXPECT_EQ(std::vector<std::string>{"DetData0-0.txt"}, HostNames("Flash"));
 }
