@@ -1,0 +1,29 @@
+#include "ui/shell/ViewMessages.h"
+
+#include <memory>
+#include <mutex>
+
+namespace
+{
+std::mutex g_lock;
+std::shared_ptr<SwitchViewReceiver> g_receiver;
+
+void Deliver(int view, bool wait)
+{
+    std::shared_ptr<SwitchViewReceiver> r;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        r = g_receiver;
+    }
+    if (r && *r) (*r)(view, wait);
+}
+} // namespace
+
+void SetSwitchViewReceiver(SwitchViewReceiver receiver)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_receiver = receiver ? std::make_shared<SwitchViewReceiver>(std::move(receiver)) : nullptr;
+}
+
+void SendSwitchView(int view) { Deliver(view, true); }
+void PostSwitchView(int view) { Deliver(view, false); }

@@ -1,0 +1,14 @@
+#pragma once
+// The switch-view message to the current view of the main frame, from any thread.
+// Send waits until the user-interface thread has handled it; Post queues it. Holders of
+// the command executive's lock must post. Until a frame has registered its receiver the
+// message has no window to go to and is dropped.
+#include <functional>
+
+constexpr unsigned int WM_PM_SWITCHVIEW_MSG = 0x8000 + 16;
+
+using SwitchViewReceiver = std::function<void(int view, bool wait)>;
+// The main frame registers how the message reaches its current view.
+void SetSwitchViewReceiver(SwitchViewReceiver receiver);
+void SendSwitchView(int view);
+void PostSwitchView(int view);
