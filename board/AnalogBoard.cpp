@@ -3,7 +3,11 @@
 namespace board
 {
 AnalogBoard::AnalogBoard(I2cBus& bus, std::string eepromPath)
-    : m_bus(bus), m_eeprom(std::move(eepromPath)), m_head([this] { return HeadReachable(); })
+    : m_bus(bus),
+      // EE_DATA switches the EEPROM addresses over to the head's connector, so the
+      // board's own part at 0x51 answers only while it is low.
+      m_eeprom(std::move(eepromPath), [this] { return !m_expanders[kU26 - kU23].DrivenHigh(0); }),
+      m_head([this] { return HeadReachable(); })
 {
     for (int i = 0; i < 5; ++i)
         m_bus.Attach(static_cast<std::uint8_t>(kU23 + i), &m_expanders[i]);

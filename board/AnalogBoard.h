@@ -3,7 +3,9 @@
 // (0x21), U26 (0x22), U25 (0x23), U24 (0x24), trim pots 0x2C, 0x2D, 0x2E, the board
 // EEPROM at 0x51, and the detector head's EEPROM blocks at 0x50..0x57 (reachable
 // while a head is plugged in and EE_PWR, U22 bit 0, and EE_DATA, U26 bit 0, are
-// driven high). U22 bit 7 is the head's attenuator switch input (low = in).
+// driven high). EE_DATA switches those addresses over to the head's connector: the
+// board EEPROM answers only while EE_DATA is low. U22 bit 7 is the head's attenuator
+// switch input (low = in).
 #include "board/BoardEeprom.h"
 #include "board/DualPot.h"
 #include "board/HeadEeprom.h"

@@ -6,7 +6,8 @@
 
 namespace board
 {
-BoardEeprom::BoardEeprom(std::string path) : m_path(std::move(path)), m_mem(kSize, 0xFF)
+BoardEeprom::BoardEeprom(std::string path, std::function<bool()> reachable)
+    : m_path(std::move(path)), m_reachable(std::move(reachable)), m_mem(kSize, 0xFF)
 {
     if (m_path.empty())
         return;
@@ -17,6 +18,8 @@ BoardEeprom::BoardEeprom(std::string path) : m_path(std::move(path)), m_mem(kSiz
 
 bool BoardEeprom::Start(bool read)
 {
+    if (m_reachable && !m_reachable())
+        return false;
     std::lock_guard lock(m_lock);
     m_writing = !read;
     if (!read)

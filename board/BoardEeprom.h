@@ -5,6 +5,7 @@
 // finished write message back.
 #include "board/I2cDevice.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,8 +18,9 @@ public:
     static constexpr std::size_t kSize = 8192;
     static constexpr std::size_t kPage = 32;
 
-    // An empty path keeps the contents in memory only.
-    explicit BoardEeprom(std::string path = {});
+    // An empty path keeps the contents in memory only. The part answers while
+    // reachable() holds (always, without one).
+    explicit BoardEeprom(std::string path = {}, std::function<bool()> reachable = {});
 
     bool Start(bool read) override;
     bool WriteByte(std::uint8_t byte) override;
@@ -37,6 +39,7 @@ private:
 
     mutable std::mutex m_lock;
     std::string m_path;
+    std::function<bool()> m_reachable;
     std::vector<std::uint8_t> m_mem;
     std::uint16_t m_pointer = 0;
     bool m_writing = false;

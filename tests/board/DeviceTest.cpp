@@ -157,20 +157,41 @@ TEST_F(AnalogBoardTest, HeadEepromAnswersOnlyWhilePoweredAndConnected)
     EXPECT_EQ(readBlock(0, 0, 1)[0], 0xFF);
 }
 
-TEST_F(AnalogBoardTest, PoweredHeadAndBoardEepromShareAddress51)
+TEST_F(AnalogBoardTest, TheDataLineHandsAddress51ToTheHead)
 {
-    // Open-drain lines: both parts answer 0x51, and a read gives the AND of the two.
     analog.PlugHead(std::vector<std::uint8_t>(2048, 0x0F));
     analog.Eeprom().SetContents({0x3C});
     WriteMsg(bus, 0x21, {3, 0x80});
     WriteMsg(bus, 0x22, {3, 0x00});
-    WriteMsg(bus, 0x21, {1, 0x01});
-    WriteMsg(bus, 0x22, {1, 0x01});
-    WriteMsg(bus, 0x51, {0x00, 0x00}, false);
-    EXPECT_EQ(ReadMsg(bus, 0x51, 1)[0], 0x0F & 0x3C);
-    WriteMsg(bus, 0x21, {1, 0x00});
-    WriteMsg(bus, 0x51, {0x00, 0x00}, false);
-    EXPECT_EQ(ReadMsg(bus, 0x51, 1)[0], 0x3C);
+    auto read51 = [&] {
+        WriteMsg(bus, 0x51, {0x00, 0x00}, false);
+        return ReadMsg(bus, 0x51, 1)[0];
+    };
+    const struct
+    {
+        std::uint8_t u22, u26, got;
+    } cases[] = {{0, 0, 0x3C}, {1, 0, 0x3C}, {1, 1, 0x0F}, {0, 1, 0xFF}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << int(c.u22) << "," << int(c.u26));
+        WriteMsg(bus, 0x21, {1, c.u22});
+        WriteMsg(bus, 0x22, {1, c.u26});
+        EXPECT_EQ(read51(), c.got);
+    }
+}
+
+// Open-drain lines: two parts answering one read give the AND of their bytes.
+TEST(I2cBus, TwoAnswersGiveTheirAnd)
+{
+    board::DualPot a, b;
+    I2cBus bus;
+    bus.Attach(0x2C, &a);
+    bus.Attach(0x2C, &b);
+    WriteMsg(bus, 0x2C, {0x00, 0xF0});
+    b.Start(false);
+    b.WriteByte(0x00);
+    b.WriteByte(0x3C);
+    EXPECT_EQ(ReadMsg(bus, 0x2C, 1)[0], 0xF0 & 0x3C);
 }
 
 TEST(I2cBus, AbsentDeviceReadsFFAndIsNotAcknowledged)

@@ -3,6 +3,7 @@
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/FPGAInterface.h"
+#include "instrument/I2CEepromPort.h"
 #include "instrument/I2CInterface.h"
 #include "instrument/PWMInterface.h"
 
@@ -461,4 +462,34 @@ TEST(Pwm, TheDataMapsBrightnessSetterDrivesTheBacklight)
     EXPECT_EQ(g_board->GetPwm(1).Duty(), 368u);
     CDataManager::GetInstance()->SetCurrBrightness(8);
     EXPECT_EQ(g_board->GetPwm(1).Duty(), 0u);
+}
+
+TEST_F(I2cTest, EepromPortReadsTheHeadImageAcrossBlocksAndTheBoardEeprom)
+{
+    std::vector<std::uint8_t> image(2048);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 8));
+    b.PlugHead(1, image);
+    b.Analog(1)->Eeprom().SetContents({':', 'x', 'y'});
+    CI2CEepromPort& port = CI2CEepromPort::Instance();
+
+    std::vector<BYTE> got(2048, 0);
+    port.ReadHeadImage(1, 0, got.data(), 2048);
+    EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.end()), image);
+    BYTE part[10] = {};
+    port.ReadHeadImage(1, 250, part, 10); // crosses from block 0 into block 1
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(part[i], image[250 + i]);
+    // Powered off again afterwards, so the board EEPROM reads alone at 0x51.
+    EXPECT_FALSE(b.Analog(1)->HeadReachable());
+    BYTE text[3] = {};
+    port.ReadBoard(1, 0, text, 3);
+    EXPECT_EQ(text[0], ':');
+    EXPECT_EQ(text[2], 'y');
+    const BYTE more[2] = {'p', 'q'};
+    port.WriteBoard(1, 3, more, 2);
+    EXPECT_EQ(b.Analog(1)->Eeprom().Contents()[4], 'q');
+    EXPECT_EQ(b.Analog(1)->Head().Image(), image); // the head's part kept out of it
+    EXPECT_EQ(dm->GetI2CFailure(1), 0);
+    b.UnplugHead(1);
 }
