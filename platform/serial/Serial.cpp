@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -221,9 +222,33 @@ public:
         std::lock_guard lock(m_lock);
         m_timeouts = t;
     }
-    COMSTAT Status() const
+    // Errors since the last call, from the driver's counters.
+    DWORD TakeErrors()
+    {
+        if (m_pty) return 0;
+        serial_icounter_struct now{};
+        if (::ioctl(m_fd, TIOCGICOUNT, &now) != 0) return 0;
+        std::lock_guard lock(m_lock);
+        DWORD e = 0;
+        if (m_counted)
+        {
+            if (now.brk != m_count.brk) e |= CE_BREAK;
+            if (now.frame != m_count.frame) e |= CE_FRAME;
+            if (now.parity != m_count.parity) e |= CE_RXPARITY;
+            if (now.overrun != m_count.overrun) e |= CE_OVERRUN;
+            if (now.buf_overrun != m_count.buf_overrun) e |= CE_RXOVER;
+        }
+        m_count = now;
+        m_counted = true;
+        return e;
+    }
+    COMSTAT Status()
     {
         COMSTAT s;
+        int lines = 0;
+        if (!m_pty && m_port.rtscts && State().fRtsControl == RTS_CONTROL_HANDSHAKE &&
+            ::ioctl(m_fd, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CTS))
+            s.fCtsHold = 1;
         int n = 0;
         if (::ioctl(m_fd, FIONREAD, &n) == 0 && n > 0) s.cbInQue = static_cast<DWORD>(n);
         if (!m_pty && ::ioctl(m_fd, TIOCOUTQ, &n) == 0 && n > 0) s.cbOutQue = static_cast<DWORD>(n);
@@ -264,6 +289,8 @@ private:
     const std::string m_slave;
     std::atomic<bool> m_hostSeen{false};
     std::mutex m_lock;
+    serial_icounter_struct m_count{};
+    bool m_counted = false;
     DCB m_dcb;
     COMMTIMEOUTS m_timeouts;
 };
@@ -499,7 +526,9 @@ HANDLE CreateFile(const wchar_t* name, DWORD, DWORD, void*, DWORD, DWORD, HANDLE
             ::tcsetattr(fd, TCSANOW, &t);
         }
     }
-    HANDLE h = platform::kernel::NewHandle(std::make_shared<PortHandle>(*p, fd, pty));
+    auto handle = std::make_shared<PortHandle>(*p, fd, pty);
+    handle->TakeErrors(); // errors count from the open
+    HANDLE h = platform::kernel::NewHandle(std::move(handle));
     p->open = true;
     return h;
 }

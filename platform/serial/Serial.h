@@ -99,9 +99,27 @@ struct COMMTIMEOUTS
 
 struct COMSTAT
 {
+    DWORD fCtsHold : 1 = 0; // output held: the peer's CTS is off (RTS/CTS devices)
+    DWORD fDsrHold : 1 = 0;
+    DWORD fRlsdHold : 1 = 0;
+    DWORD fXoffHold : 1 = 0;
+    DWORD fXoffSent : 1 = 0;
+    DWORD fEof : 1 = 0;
+    DWORD fTxim : 1 = 0;
+    DWORD fReserved : 25 = 0;
     DWORD cbInQue = 0;
     DWORD cbOutQue = 0;
 };
+
+// Error flags of ClearCommError.
+constexpr DWORD CE_RXOVER = 0x0001;
+constexpr DWORD CE_OVERRUN = 0x0002;
+constexpr DWORD CE_RXPARITY = 0x0004;
+constexpr DWORD CE_FRAME = 0x0008;
+constexpr DWORD CE_BREAK = 0x0010;
+constexpr DWORD CE_TXFULL = 0x0100;
+constexpr DWORD CE_IOE = 0x0400;
+constexpr DWORD CE_MODE = 0x8000;
 
 // Opens "COM1:", "COM2:" or "COM5:" (any case); INVALID_HANDLE_VALUE with the last error
 // set when the port is absent, not registered, already open (no sharing) or its device
@@ -114,7 +132,8 @@ BOOL GetCommState(HANDLE port, DCB* dcb);
 BOOL SetCommState(HANDLE port, const DCB* dcb);
 BOOL GetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
 BOOL SetCommTimeouts(HANDLE port, const COMMTIMEOUTS* timeouts);
-// Clears the error state; tells the bytes waiting in and out.
+// Tells and clears the errors seen since the last call (a real device's break, framing,
+// parity and overrun counts; a pseudo-terminal has none) and the bytes waiting in and out.
 BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status);
 
 namespace platform::serial

@@ -119,12 +119,19 @@ TEST_F(SerialPort, BytesPassRawBothWays)
     EXPECT_EQ(all.size(), written);
     EXPECT_EQ(all, host.Receive(all.size()));
 
+    // The bytes waiting, as the port-status command shows them; a pty has no line errors.
+    host.Send("xyz");
     COMSTAT st;
     DWORD errors = 1;
-    host.Send("xyz");
-    ReadAtLeast(port, 0);
-    EXPECT_TRUE(ClearCommError(port, &errors, &st));
+    for (int i = 0; i < 1000 && st.cbInQue < 3; ++i)
+    {
+        ASSERT_TRUE(ClearCommError(port, &errors, &st));
+        ::poll(nullptr, 0, 1);
+    }
+    EXPECT_EQ(3u, st.cbInQue);
     EXPECT_EQ(0u, errors);
+    EXPECT_EQ(0u, st.fCtsHold);
+    EXPECT_EQ("xyz", ReadAtLeast(port, 3));
 }
 
 TEST_F(SerialPort, ReadWaitsAtMostTheConstantForAFirstByte)
