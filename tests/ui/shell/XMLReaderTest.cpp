@@ -1,0 +1,223 @@
+#include "datamap/QuorException.h"
+#include "ui/shell/XMLReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A complete first scheme, then the given screens.
+std::string Doc(const std::string& screens, const std::string& colors = "")
+{
+    std::string c = "<colors><colorscheme name=\"Day\">";
+    const char* tags[] = {"MEASURE_COLOR", "BAR_FILL", "PEAK_FILL", "FUNCTION", "PARAMETER",
+                          "BACKGROUND", "HIGHLIGHT", "BUFFER", "SECONDARY", "PRIMARY_COLOR",
+                          "MATH_CHANNEL", "BAR_BACK", "MENU_BACK", "MENU_HIGHLIGHT",
+                          "MENU_TITLE", "MENU_TEXT", "MENU_DISABLED"};
+    int i = 0;
+    for (const char* t : tags)
+        c += std::string("<") + t + ">" + std::to_string(100 + i++) + "</" + t + ">";
+    c += "</colorscheme>" + colors + "</colors>";
+    return "<root>" + c + "<screens>" + screens + "</screens></root>";
+}
+
+std::wstring LoadError(const std::string& text, int chans = 2)
+{
+    CXMLReader r;
+    try
+    {
+        r.LoadText(text, chans);
+    }
+    catch (const CQuorException& e)
+    {
+        return e.GetErrorMessage().str();
+    }
+    return L"";
+}
+} // namespace
+
+TEST(XMLReader, SchemesInheritColoursFromTheSchemeBefore)
+{
+    CXMLReader r;
+    r.LoadText(Doc("", "<colorschemeNight name=\"Night\"><MENU_TEXT>7</MENU_TEXT></colorschemeNight>"
+                       "<colorsc name=\"x\"><MENU_TEXT>9</MENU_TEXT></colorsc>"),
+               2);
+    const auto& s = r.GetSchemes();
+    ASSERT_EQ(s.GetCount(), 2);
+    EXPECT_EQ(s.Names()[1], L"Night");
+    for (int i = 0; i < 17; ++i)
+    {
+        // The 7-character "colorsc" is no scheme, but the colour inside it still counts.
+        COLORREF want = i == 15 ? 7u : static_cast<COLORREF>(100 + i);
+        EXPECT_EQ((*s.Tables()[0])[i], static_cast<COLORREF>(100 + i));
+        if (i != 15)
+        {
+            EXPECT_EQ((*s.Tables()[1])[i], want) << i;
+        }
+    }
+    EXPECT_EQ((*s.Tables()[1])[15], 7u);
+}
+
+TEST(XMLReader, ChannelMaskSkipsWholeSubtrees)
+{
+    // The skipped view holds an error that must never be seen.
+    std::string screens =
+        "<view id=\"100\" channels=\"3\" priority=\"75\"><name>Home</name></view>"
+        "<view id=\"101\" channels=\"2\" priority=\"75\"><control id=\"1\" channels=\"3\">"
+        "<type>NOSUCHTYPE</type></control></view>"
+        "<view id=\"102\" channels=\"1\" priority=\"0\"/>";
+    CXMLReader one;
+    one.LoadText(Doc(screens), 1);
+    ASSERT_EQ(one.GetViews().size(), 2u);
+    EXPECT_EQ(one.GetViews()[0]->GetName(), L"Home");
+    EXPECT_EQ(one.GetViews()[0]->GetPriority(), 75);
+    EXPECT_EQ(one.GetViews()[1]->GetId(), 102);
+    EXPECT_EQ(one.GetViews()[1]->GetPriority(), 254); // 0 is not kept
+    EXPECT_EQ(one.GetViews()[1]->backColor, 5);
+    EXPECT_NE(LoadError(Doc(screens), 2), L"");
+}
+
+TEST(XMLReader, LeavesGoToTheFirstCurrentRecord)
+{
+    std::string screens =
+        "<view id=\"100\" channels=\"3\" priority=\"75\">"
+        "<menu id=\"5\" channels=\"3\"><control id=\"6\" channels=\"3\"><text>ctl</text>"
+        "<type>powerDisplay</type><align>right</align><channel>PRIMARY</channel>"
+        "<MEASURE_x/><forecolor>MEASURE_whatever</forecolor><peakcolor>BUFFER</peakcolor>"
+        "<fontsize> -12abc</fontsize></control>"
+        "<text>menu title</text><menuitem>a</menuitem><menuitem>b</menuitem></menu>"
+        "<softkey id=\"7\" keycode=\"112\" channels=\"3\"><name>Renamed</name>"
+        "<command target=\"1\" param=\"2\" state=\"TRUE\">SHOW</command>"
+        "<keycommand target=\"3\" param=\"4\" state=\"true\">CHANGEVIEW</keycommand></softkey>"
+        "<keypress keycode=\"37\" channels=\"2\"><command target=\"0\" param=\"0\" "
+        "state=\"x\">SWAPCHAN</command></keypress>"
+        "</view>";
+    CXMLReader r;
+    r.LoadText(Doc(screens), 2);
+    const CXMLView& v = *r.GetViews()[0];
+    EXPECT_EQ(v.GetName(), L"Renamed");
+    ASSERT_EQ(v.controls.size(), 1u);
+    const CXMLControl& c = *v.controls[0];
+    EXPECT_EQ(c.text, L"ctl");
+    EXPECT_EQ(c.type, 9);
+    EXPECT_EQ(c.alignment, 0); // lower case is not recognised
+    EXPECT_EQ(c.channel, 3);
+    EXPECT_EQ(c.foreColor, 0);
+    EXPECT_EQ(c.highlightColor, 7);
+    EXPECT_EQ(c.fontSize, -12);
+    const CXMLMenu& m = *v.menus[0];
+    EXPECT_EQ(m.title, L"menu title");
+    ASSERT_EQ(m.items.size(), 2u);
+    EXPECT_EQ(m.items[1], L"b");
+    const CXMLSoftKey& k = *v.softKeys[0];
+    EXPECT_EQ(k.GetKeyCode(), 112);
+    ASSERT_EQ(k.Steps(1).size(), 1u);
+    EXPECT_EQ(k.Steps(1)[0].code, 0x8001u);
+    ASSERT_EQ(k.Steps(0).size(), 1u);
+    EXPECT_EQ(k.Steps(0)[0].code, 0x8005u);
+    EXPECT_EQ(k.Steps(0)[0].target, 3);
+    ASSERT_EQ(v.keyCommands.size(), 1u);
+    EXPECT_EQ(v.keyCommands[0]->GetKeyCode(), 37);
+    EXPECT_EQ(v.keyCommands[0]->GetCommand(0).code, 0x8006u);
+}
+
+TEST(XMLReader, RecordDefaults)
+{
+    CXMLReader r;
+    r.LoadText(Doc("<view id=\"1\" channels=\"3\" priority=\"9\"><control id=\"2\" channels=\"3\"/>"
+                   "<softkey id=\"3\" keycode=\"113\" channels=\"3\"/><menu id=\"4\" channels=\"3\"/>"
+                   "<popup id=\"5\" channels=\"3\"/></view>"),
+               2);
+    const CXMLView& v = *r.GetViews()[0];
+    const CXMLControl& c = *v.controls[0];
+    EXPECT_EQ(c.text, L" ");
+    EXPECT_EQ(c.element, L"NONE");
+    EXPECT_EQ(c.channel, 2);
+    EXPECT_EQ(c.penWidth, 1);
+    EXPECT_EQ(c.foreColor, -1);
+    EXPECT_EQ(c.tabOrder, -1);
+    EXPECT_EQ(v.softKeys[0]->border, 1);
+    EXPECT_EQ(v.softKeys[0]->alignment, 2);
+    EXPECT_EQ(v.menus[0]->width, 100);
+    EXPECT_EQ(v.menus[0]->fontSize, 16);
+    EXPECT_EQ(v.menus[0]->hilightColor, 0);
+    EXPECT_EQ(v.menus[0]->borderColor, -1);
+    EXPECT_EQ(v.popups[0]->foreColor, 0);
+    EXPECT_EQ(v.popups[0]->tabOrder, -1);
+}
+
+TEST(XMLReader, NestedControlLeavesNoCurrentControl)
+{
+    std::string screens = "<view id=\"1\" channels=\"3\" priority=\"9\"><control id=\"2\" "
+                          "channels=\"3\"><control id=\"3\" channels=\"3\"/><xpos>4</xpos>"
+                          "</control></view>";
+    EXPECT_EQ(LoadError(Doc(screens)), L"CXMLReader::ParseTree threw Unexpected name \"xpos\" in XML");
+}
+
+TEST(XMLReader, FailureMessages)
+{
+    const std::string v = "<view id=\"1\" channels=\"3\" priority=\"9\">";
+    struct Case
+    {
+        std::string doc;
+        const wchar_t* want;
+    } cases[] = {
+        {"<root><screens/></root>",
+         L"CXMLReader::LoadXML threw Failed to find <colors> in XML document! Return code 0."},
+        {"<root><colors/></root>",
+         L"CXMLReader::LoadXML threw Failed to find <screens> in XML document! Return code 0."},
+        {"<root><colors>", L"CXMLReader::LoadXML threw IXMLDOMDocument load method failed!! Return code -1."},
+        {Doc("<view id=\"1\" channels=\"3\"/>"),
+         L"CXMLReader::ParseTree threw Required XML Attribute priority not found in node view"},
+        {Doc("<control id=\"1\" channels=\"3\"/>"), L"CXMLReader::ParseTree threw Unexpected name, control in XML"},
+        {Doc("<menu id=\"1\" channels=\"3\"/>"), L"CXMLReader::ParseTree threw Unexpected name, menu in XML"},
+        {Doc("<popup id=\"1\" channels=\"3\"/>"), L"CXMLReader::ParseTree threw Unexpected name, popup in XML"},
+        {Doc("<softkey id=\"1\" keycode=\"1\" channels=\"3\"/>"),
+         L"CXMLReader::ParseTree threw Unexpected name, softkey in XML"},
+        {Doc("<keypress keycode=\"1\" channels=\"3\"/>"),
+         L"CXMLReader::ParseTree threw Unexpected name, keypress in XML"},
+        {Doc(v + "<command target=\"1\" param=\"1\" state=\"x\">SHOW</command></view>"),
+         L"CXMLReader::ParseTree threw Unexpected name, command in XML"},
+        {Doc(v + "<text>x</text></view>"), L"CXMLReader::ParseTree threw Unexpected name \"text\" in XML"},
+        {Doc(v + "<hilightcolour>MENU_TEXT</hilightcolour></view>"),
+         L"CXMLReader::ParseTree threw Unexpected name \"hilightcolour\" in XML"},
+        {Doc(v + "<control id=\"2\" channels=\"3\"><type>LABEL </type></control></view>"),
+         L"CXMLReader::BStrToControlType threw Invalid type parameter:  LABEL "},
+        {Doc(v + "<control id=\"2\" channels=\"3\"><forecolor>PINK</forecolor></control></view>"),
+         L"CXMLReader::BStrToColorIndex threw Invalid color tag:  PINK"},
+        {Doc(v + "<keypress keycode=\"1\" channels=\"3\"><command target=\"1\" param=\"1\" "
+                 "state=\"x\">SHOWME</command></keypress></view>"),
+         L"CXMLReader::BStrToMsgCode threw Invalid command tag:  SHOWME"},
+        {"<root><colors><colorscheme/></colors><screens/></root>",
+         L"CXMLReader::ParseTree threw Required XML Attribute name not found in node colorscheme"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoadError(c.doc), c.want) << c.doc;
+}
+
+TEST(XMLReader, MissingFileNamesThePath)
+{
+    CXMLReader r;
+    try
+    {
+        r.LoadXML(L"\\Flash\\NoSuchFile.xml", 2);
+        FAIL();
+    }
+    catch (const CQuorException& e)
+    {
+        EXPECT_EQ(e.GetErrorMessage(),
+                  L"CXMLReader::LoadXML threw Failed to open file:  \\Flash\\NoSuchFile.xml");
+    }
+}
+
+TEST(XMLReader, NameKeysUseEightCharacters)
+{
+    EXPECT_EQ(CXMLReader::MakeNameKey(L"keycommand"), CXMLReader::MakeNameKey(L"keycomma"));
+    EXPECT_NE(CXMLReader::MakeNameKey(L"text"), CXMLReader::MakeNameKey(L"textx"));
+    EXPECT_EQ(CXMLReader::BStrToColorIndex(L"BUFFER"), 7);
+    EXPECT_EQ(CXMLReader::BStrToMsgCode(L"STRREFB"), 0x801Bu);
+    struct N
+    {
+        const wchar_t* text;
+        int want;
+    } nums[] = {{L"42", 42}, {L"  -7x", -7}, {L"+3", 3}, {L"abc", 0}, {L"", 0}};
+    for (auto& n : nums) EXPECT_EQ(CXMLReader::ToNumber(n.text), n.want) << n.text;
+}
