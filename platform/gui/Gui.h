@@ -4,4 +4,5 @@
 #include "platform/gui/Bmp.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/GuiTypes.h"
+#include "platform/gui/WinThread.h"
 #include "platform/gui/Wnd.h"

@@ -805,7 +805,17 @@ void DestroyTree(Node* n)
         if (w) w->m_hWnd = nullptr;
     }
     delete n;
-    if (w) WndAccess::PostNc(w);
+    if (w)
+    {
+        // The main window gone ends the message loop, as in the application framework.
+        CWinApp* app = AfxGetApp();
+        if (app && app->m_pMainWnd == w)
+        {
+            app->m_pMainWnd = nullptr;
+            PostQuitMessage(0);
+        }
+        WndAccess::PostNc(w);
+    }
 }
 } // namespace
 
