@@ -19,7 +19,7 @@ constexpr int kDimLevelOther = 1;
 constexpr int kDark = 8;
 constexpr int kMaxBrightness = 7;
 
-CPowerManagement* g_instance = nullptr;
+std::atomic<CPowerManagement*> g_instance{nullptr};
 
 std::mutex g_hookLock;
 CPowerManagement::SwitchViewFn g_switchView;
@@ -45,7 +45,13 @@ CDataManager* DM()
     return dm;
 }
 
-T_PWR_MGMT_STATE State() { return DM()->GetPwrMgmtState(); }
+// Read on every interrupt: the element itself, found once.
+T_PWR_MGMT_STATE State()
+{
+    static CElementObject<T_PWR_MGMT_STATE>* const state =
+        DM()->LookupAs<T_PWR_MGMT_STATE>(2, CString(L"PWRMGMTSTATE"));
+    return state ? state->GetValue() : DM()->GetPwrMgmtState();
+}
 void SetState(T_PWR_MGMT_STATE s) { DM()->SetPwrMgmtState(s); }
 
 // The battery or the mains set, chosen on every call.
@@ -64,8 +70,14 @@ CPowerManagement* CPowerManagement::GetInstance()
 {
     HANDLE mutex = CreateMutex(nullptr, FALSE, L"CPowerManagement");
     if (mutex) WaitForSingleObject(mutex, INFINITE);
-    if (!g_instance) g_instance = new CPowerManagement();
-    CPowerManagement* instance = g_instance;
+    CPowerManagement* instance = g_instance.load();
+    if (!instance)
+    {
+        instance = new CPowerManagement();
+        g_instance.store(instance);
+        // Remote traffic counts as activity from now on.
+        ConnectRemoteActivity();
+    }
     if (mutex)
     {
         ReleaseMutex(mutex);
@@ -88,9 +100,7 @@ int CPowerManagement::DimLevelEntry(int index)
 
 void CPowerManagement::Tick()
 {
-    const DWORD counter = m_counter.load(std::memory_order_relaxed) + 1;
-    m_counter.store(counter, std::memory_order_relaxed);
-
+    const DWORD counter = m_counter.fetch_add(1, std::memory_order_relaxed) + 1;
     const T_PWR_MGMT_STATE state = State();
     if (state == PWR_MGMT_ASLEEP)
     {

@@ -18,7 +18,8 @@ public:
     // Index of the time table that means "never".
     static constexpr int kNever = 4;
 
-    // Created on first use under the named mutex "CPowerManagement".
+    // Created on first use under the named mutex "CPowerManagement"; creation connects
+    // the command executive's activity hook.
     static CPowerManagement* GetInstance();
     virtual ~CPowerManagement() = default;
     CPowerManagement(const CPowerManagement&) = delete;
@@ -35,7 +36,7 @@ public:
     // The first remote command of a batch. The caller holds the command executive's
     // lock, so the view switch is posted.
     static void OnRemoteActivity();
-    // Connects OnRemoteActivity to the command executive.
+    // Connects OnRemoteActivity to the command executive (done at creation).
     static void ConnectRemoteActivity();
 
     // Delivery of the switch-view message, connected by the screen shell: wait TRUE

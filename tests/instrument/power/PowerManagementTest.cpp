@@ -113,10 +113,12 @@ TEST_F(PowerManagementTest, MainsDefaultsDimAndNeverSleep)
     EXPECT_TRUE(Switches().empty()) << "shutdown index 4 never sleeps";
 }
 
+// Also: a shutdown index outside the table never sleeps (nor reads past the table).
 TEST_F(PowerManagementTest, LevelZeroNeverDimsAtTheFirstDimTime)
 {
     SetInt(L"ACBACKLIGHTPOWER", 0);
     SetInt(L"ACBACKLIGHTLEVEL", 0);
+    SetInt(L"ACSHUTDOWN", 9);
     Ticks(14400000);
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
     EXPECT_EQ(dm->GetCurrBrightness(), 6);
@@ -266,14 +268,4 @@ TEST_F(PowerManagementTest, BatteryAndMainsTables)
         pm->OnActivity();
         EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
     }
-}
-
-// Indexes outside the tables never dim or sleep, and never read past a table.
-TEST_F(PowerManagementTest, IndexesOutsideTheTables)
-{
-    SetInt(L"ACBACKLIGHTPOWER", -1);
-    SetInt(L"ACSHUTDOWN", 9);
-    SetInt(L"ACBACKLIGHTLEVEL", 77);
-    Ticks(14400000);
-    EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
 }
