@@ -20,7 +20,10 @@ public:
     void Write(std::uint32_t phys, std::uint32_t value, unsigned width) override;
 
     // The memory itself (what MmMapIoSpace hands out), page 0..3.
-    std::uint32_t* Page(int page) { return &m_words[static_cast<std::size_t>(page) * kWordsPerPage]; }
+    std::uint32_t* Page(int page)
+    {
+        return &m_words[static_cast<std::size_t>(page) * kWordsPerPage];
+    }
     // Pointer to bytes at phys, or nullptr when [phys, phys + bytes) leaves the pages.
     void* Map(std::uint32_t phys, std::uint32_t bytes);
 

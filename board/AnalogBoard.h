@@ -19,9 +19,9 @@ namespace board
 class AnalogBoard
 {
 public:
-    static constexpr std::uint8_t kU23 = 0x20, kU22 = 0x21, kU26 = 0x22, kU25 = 0x23,
-                                  kU24 = 0x24, kPot2C = 0x2C, kPot2D = 0x2D, kPot2E = 0x2E,
-                                  kEeprom = 0x51, kHeadBase = 0x50;
+    static constexpr std::uint8_t kU23 = 0x20, kU22 = 0x21, kU26 = 0x22, kU25 = 0x23, kU24 = 0x24,
+                                  kPot2C = 0x2C, kPot2D = 0x2D, kPot2E = 0x2E, kEeprom = 0x51,
+                                  kHeadBase = 0x50;
 
     // eepromPath: where the board EEPROM is kept (empty: memory only).
     AnalogBoard(I2cBus& bus, std::string eepromPath);

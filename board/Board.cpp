@@ -13,8 +13,8 @@ struct Window
     std::uint32_t mib;
 };
 constexpr Window kWindows[] = {
-    {0x80000000, 0xA0000000, 32}, {0x84000000, 0x5C000000, 1}, {0x84100000, 0x58000000, 1},
-    {0x84200000, 0x4C000000, 1},  {0x84300000, 0x48000000, 1}, {0x84400000, 0x44000000, 1},
+    {0x80000000, 0xA0000000, 32}, {0x84000000, 0x5C000000, 1},  {0x84100000, 0x58000000, 1},
+    {0x84200000, 0x4C000000, 1},  {0x84300000, 0x48000000, 1},  {0x84400000, 0x44000000, 1},
     {0x84500000, 0x40000000, 32}, {0x86500000, 0x08000000, 32}, {0x88500000, 0x04000000, 1},
     {0x88600000, 0x00000000, 32}, {0x8A600000, 0x02000000, 32},
 };
@@ -23,17 +23,18 @@ constexpr std::uint32_t kNorSize = 32u << 20;
 } // namespace
 
 Board::Board(const BoardConfig& config, std::string dataFolder)
-    : m_config(config), m_i2c([this]() -> I2cBus* {
-          const unsigned sel = m_fpga.I2cBusSelect();
-          return sel < 2 ? &m_bus[sel] : nullptr;
-      })
+    : m_config(config), m_i2c(
+                            [this]() -> I2cBus*
+                            {
+                                const unsigned sel = m_fpga.I2cBusSelect();
+                                return sel < 2 ? &m_bus[sel] : nullptr;
+                            })
 {
     m_fpga.SetVersion(config.fpgaVersion);
     for (int ch = 0; ch < 2; ++ch)
     {
         m_light[ch] = config.channels[ch].light;
-        if (ch >= config.analogBoards)
-            continue;
+        if (ch >= config.analogBoards) continue;
         std::string path;
         if (!dataFolder.empty())
             path = dataFolder + "/board/analog" + std::to_string(ch) + ".eeprom";
@@ -80,8 +81,7 @@ void Board::Attach()
 
 void Board::Detach()
 {
-    if (m_attached && platform::mmio::Attached() == this)
-        platform::mmio::Attach(nullptr);
+    if (m_attached && platform::mmio::Attached() == this) platform::mmio::Attach(nullptr);
     m_attached = false;
 }
 
@@ -106,20 +106,16 @@ bool Board::Translate(std::uint32_t va, std::uint32_t& phys)
 MmioDevice* Board::Decode(std::uint32_t phys)
 {
     for (const Region& r : m_regions)
-        if (phys >= r.base && phys - r.base < r.size)
-            return r.device;
-    if (phys < kNorSize)
-        return m_nor;
+        if (phys >= r.base && phys - r.base < r.size) return r.device;
+    if (phys < kNorSize) return m_nor;
     return nullptr;
 }
 
 std::uint32_t Board::Read(std::uint32_t va, unsigned width)
 {
     std::uint32_t phys = 0;
-    if (!Translate(va, phys))
-        return 0;
-    if (MmioDevice* d = Decode(phys))
-        return d->Read(phys, width);
+    if (!Translate(va, phys)) return 0;
+    if (MmioDevice* d = Decode(phys)) return d->Read(phys, width);
     if (phys < kNorSize) // erased flash until a NOR model is fitted
         return LaneMask(width);
     return 0;
@@ -128,10 +124,8 @@ std::uint32_t Board::Read(std::uint32_t va, unsigned width)
 void Board::Write(std::uint32_t va, std::uint32_t value, unsigned width)
 {
     std::uint32_t phys = 0;
-    if (!Translate(va, phys))
-        return;
-    if (MmioDevice* d = Decode(phys))
-        d->Write(phys, value, width);
+    if (!Translate(va, phys)) return;
+    if (MmioDevice* d = Decode(phys)) d->Write(phys, value, width);
 }
 
 void* Board::Map(std::uint32_t physical, std::uint32_t bytes, bool)
@@ -154,16 +148,14 @@ Light Board::GetLight(int channel) const
 void Board::PlugHead(int channel, const std::vector<std::uint8_t>& image)
 {
     AnalogBoard* a = Analog(channel);
-    if (!a)
-        return;
+    if (!a) return;
     a->PlugHead(image);
     m_fpga.SetHeadConnected(channel, true);
 }
 
 void Board::UnplugHead(int channel)
 {
-    if (AnalogBoard* a = Analog(channel))
-        a->UnplugHead();
+    if (AnalogBoard* a = Analog(channel)) a->UnplugHead();
     m_fpga.SetHeadConnected(channel, false);
 }
 
@@ -175,8 +167,7 @@ bool Board::HeadPlugged(int channel) const
 
 void Board::SetAttenuator(int channel, bool in)
 {
-    if (AnalogBoard* a = Analog(channel))
-        a->SetAttenuator(in);
+    if (AnalogBoard* a = Analog(channel)) a->SetAttenuator(in);
 }
 
 void Board::FailBus(int channel, bool fail)
@@ -202,8 +193,7 @@ bool Board::FireMeasurementInterrupt(bool lockStep)
         std::lock_guard lock(m_lock);
         fill = m_fill;
     }
-    if (fill)
-        fill(*this);
+    if (fill) fill(*this);
     return lockStep ? platform::mmio::FireAndWait(kMeasurementInterrupt)
                     : platform::mmio::RaiseInterrupt(kMeasurementInterrupt);
 }

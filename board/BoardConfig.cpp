@@ -15,26 +15,22 @@ namespace
 
 double Number(const json::Value& v, const std::string& key, double lo, double hi)
 {
-    if (!v.IsNumber())
-        Bad(key, "must be a number");
+    if (!v.IsNumber()) Bad(key, "must be a number");
     const double d = v.AsNumber();
-    if (d < lo || d > hi)
-        Bad(key, "is out of range");
+    if (d < lo || d > hi) Bad(key, "is out of range");
     return d;
 }
 
 int Integer(const json::Value& v, const std::string& key, int lo, int hi)
 {
     const double d = Number(v, key, lo, hi);
-    if (d != std::floor(d))
-        Bad(key, "must be a whole number");
+    if (d != std::floor(d)) Bad(key, "must be a whole number");
     return static_cast<int>(d);
 }
 
 void ParseChannel(const json::Value& v, const std::string& key, ChannelConfig& ch)
 {
-    if (!v.IsObject())
-        Bad(key, "must be an object");
+    if (!v.IsObject()) Bad(key, "must be an object");
     if (const json::Value* head = v.Find("head"))
     {
         if (head->IsObject())
@@ -44,14 +40,12 @@ void ParseChannel(const json::Value& v, const std::string& key, ChannelConfig& c
     }
     if (const json::Value* att = v.Find("attenuator"))
     {
-        if (!att->IsBool())
-            Bad(key + ".attenuator", "must be true or false");
+        if (!att->IsBool()) Bad(key + ".attenuator", "must be true or false");
         ch.attenuator = att->AsBool();
     }
     if (const json::Value* light = v.Find("light"))
     {
-        if (!light->IsObject())
-            Bad(key + ".light", "must be an object");
+        if (!light->IsObject()) Bad(key + ".light", "must be an object");
         if (const json::Value* p = light->Find("power"))
             ch.light.power = Number(*p, key + ".light.power", 0.0, 1e9);
         if (const json::Value* w = light->Find("wavelength"))
@@ -73,8 +67,7 @@ BoardConfig ParseBoardConfig(const std::string& text)
     {
         throw ConfigError(std::string("board configuration: ") + e.what());
     }
-    if (!root.IsObject())
-        throw ConfigError("board configuration: the document must be an object");
+    if (!root.IsObject()) throw ConfigError("board configuration: the document must be an object");
 
     BoardConfig cfg;
     if (const json::Value* v = root.Find("analogBoards"))
@@ -83,10 +76,8 @@ BoardConfig ParseBoardConfig(const std::string& text)
         cfg.fpgaVersion = static_cast<unsigned>(Integer(*v, "fpgaVersion", 0, 63));
     if (const json::Value* v = root.Find("channels"))
     {
-        if (!v->IsArray())
-            Bad("channels", "must be an array");
-        if (v->AsArray().size() > 2)
-            Bad("channels", "has more than two entries");
+        if (!v->IsArray()) Bad("channels", "must be an array");
+        if (v->AsArray().size() > 2) Bad("channels", "has more than two entries");
         for (std::size_t i = 0; i < v->AsArray().size(); ++i)
             ParseChannel(v->AsArray()[i], "channels[" + std::to_string(i) + "]", cfg.channels[i]);
     }
@@ -96,8 +87,7 @@ BoardConfig ParseBoardConfig(const std::string& text)
 BoardConfig LoadBoardConfig(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ConfigError("board configuration: cannot read " + path);
+    if (!in) throw ConfigError("board configuration: cannot read " + path);
     std::ostringstream s;
     s << in.rdbuf();
     return ParseBoardConfig(s.str());

@@ -33,7 +33,7 @@ struct ChannelConfig
 
 struct BoardConfig
 {
-    int analogBoards = 2;       // 0..2: channel A's board, then channel B's
+    int analogBoards = 2;        // 0..2: channel A's board, then channel B's
     unsigned fpgaVersion = 0x1A; // six bits; the board revision is its top three
     std::array<ChannelConfig, 2> channels;
 };

@@ -9,17 +9,14 @@ namespace board
 BoardEeprom::BoardEeprom(std::string path, std::function<bool()> reachable)
     : m_path(std::move(path)), m_reachable(std::move(reachable)), m_mem(kSize, 0xFF)
 {
-    if (m_path.empty())
-        return;
+    if (m_path.empty()) return;
     std::ifstream in(m_path, std::ios::binary);
-    if (in)
-        in.read(reinterpret_cast<char*>(m_mem.data()), static_cast<std::streamsize>(kSize));
+    if (in) in.read(reinterpret_cast<char*>(m_mem.data()), static_cast<std::streamsize>(kSize));
 }
 
 bool BoardEeprom::Start(bool read)
 {
-    if (m_reachable && !m_reachable())
-        return false;
+    if (m_reachable && !m_reachable()) return false;
     std::lock_guard lock(m_lock);
     m_writing = !read;
     if (!read)
@@ -77,18 +74,15 @@ void BoardEeprom::Stop()
 
 void BoardEeprom::SaveLocked() const
 {
-    if (m_path.empty())
-        return;
+    if (m_path.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
     const std::string tmp = m_path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
+        if (!out) return;
         out.write(reinterpret_cast<const char*>(m_mem.data()), static_cast<std::streamsize>(kSize));
-        if (!out)
-            return;
+        if (!out) return;
     }
     std::filesystem::rename(tmp, m_path, ec);
 }

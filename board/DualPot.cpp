@@ -5,8 +5,7 @@ namespace board
 bool DualPot::Start(bool read)
 {
     std::lock_guard lock(m_lock);
-    if (!read)
-        m_byte = 0;
+    if (!read) m_byte = 0;
     return true;
 }
 

@@ -14,12 +14,24 @@ std::uint32_t Fpga::Read(std::uint32_t phys, unsigned width)
     std::uint32_t word = 0;
     switch (phys & ~3u)
     {
-    case kStatus: word = StatusLocked(); break;
-    case kPeriodA: word = m_period[0]; break;
-    case kPeriodB: word = m_period[1]; break;
-    case kBeepLed: word = m_beepLed; break;
-    case kAux: word = m_aux; break;
-    default: word = 0; break; // write-only and unused addresses read as 0
+    case kStatus:
+        word = StatusLocked();
+        break;
+    case kPeriodA:
+        word = m_period[0];
+        break;
+    case kPeriodB:
+        word = m_period[1];
+        break;
+    case kBeepLed:
+        word = m_beepLed;
+        break;
+    case kAux:
+        word = m_aux;
+        break;
+    default:
+        word = 0;
+        break; // write-only and unused addresses read as 0
     }
     return LaneRead(word, phys, width);
 }
@@ -50,8 +62,12 @@ void Fpga::Apply(std::uint32_t phys, std::uint32_t value, unsigned width)
         m_control = LaneMerge(m_control, phys, value, width);
         ++m_controlWrites;
         break;
-    case kHoldoffA: m_holdoff[0] = LaneMerge(m_holdoff[0], phys, value, width); break;
-    case kHoldoffB: m_holdoff[1] = LaneMerge(m_holdoff[1], phys, value, width); break;
+    case kHoldoffA:
+        m_holdoff[0] = LaneMerge(m_holdoff[0], phys, value, width);
+        break;
+    case kHoldoffB:
+        m_holdoff[1] = LaneMerge(m_holdoff[1], phys, value, width);
+        break;
     case kBeepLed:
     {
         const bool was = m_beepLed & 1u;
@@ -70,8 +86,11 @@ void Fpga::Apply(std::uint32_t phys, std::uint32_t value, unsigned width)
         m_cv.notify_all();
         break;
     }
-    case kAux: m_aux = LaneMerge(m_aux, phys, value, width); break;
-    default: break; // status and period counters are read-only
+    case kAux:
+        m_aux = LaneMerge(m_aux, phys, value, width);
+        break;
+    default:
+        break; // status and period counters are read-only
     }
 }
 
@@ -103,10 +122,8 @@ std::uint32_t Fpga::StatusLocked() const
 {
     // The sense bits read 0 while a head is connected.
     std::uint32_t s = m_version << 17;
-    if (!m_headConnected[0])
-        s |= 1u << 0;
-    if (!m_headConnected[1])
-        s |= 1u << 7;
+    if (!m_headConnected[0]) s |= 1u << 0;
+    if (!m_headConnected[1]) s |= 1u << 7;
     return s;
 }
 
@@ -194,8 +211,7 @@ void Fpga::Unhold(std::uint32_t phys)
     const std::uint32_t reg = phys & ~3u;
     m_holds.remove(reg);
     for (Held* h : m_held)
-        if (h->phys == reg)
-            h->released = true;
+        if (h->phys == reg) h->released = true;
     m_cv.notify_all();
 }
 
@@ -203,22 +219,22 @@ unsigned Fpga::HeldWrites(std::uint32_t phys) const
 {
     std::lock_guard lock(m_lock);
     const std::uint32_t reg = phys & ~3u;
-    return static_cast<unsigned>(std::count_if(m_held.begin(), m_held.end(), [&](Held* h) {
-        return h->phys == reg && !h->released;
-    }));
+    return static_cast<unsigned>(std::count_if(
+        m_held.begin(), m_held.end(), [&](Held* h) { return h->phys == reg && !h->released; }));
 }
 
 bool Fpga::WaitHeldWrites(std::uint32_t phys, unsigned n, unsigned timeoutMs) const
 {
     std::unique_lock lock(m_lock);
     const std::uint32_t reg = phys & ~3u;
-    return WaitFor(lock, timeoutMs, [&] {
-        unsigned c = 0;
-        for (Held* h : m_held)
-            if (h->phys == reg && !h->released)
-                ++c;
-        return c >= n;
-    });
+    return WaitFor(lock, timeoutMs,
+                   [&]
+                   {
+                       unsigned c = 0;
+                       for (Held* h : m_held)
+                           if (h->phys == reg && !h->released) ++c;
+                       return c >= n;
+                   });
 }
 
 bool Fpga::ReleaseNewest(std::uint32_t phys)
@@ -227,16 +243,13 @@ bool Fpga::ReleaseNewest(std::uint32_t phys)
     const std::uint32_t reg = phys & ~3u;
     Held* newest = nullptr;
     for (Held* h : m_held)
-        if (h->phys == reg && !h->released)
-            newest = h;
-    if (!newest)
-        return false;
+        if (h->phys == reg && !h->released) newest = h;
+    if (!newest) return false;
     newest->released = true;
     m_cv.notify_all();
     // The writer removes its entry once applied; wait for that.
-    m_cv.wait(lock, [&] {
-        return std::find(m_held.begin(), m_held.end(), newest) == m_held.end();
-    });
+    m_cv.wait(lock,
+              [&] { return std::find(m_held.begin(), m_held.end(), newest) == m_held.end(); });
     return true;
 }
 } // namespace board

@@ -48,8 +48,8 @@ public:
     std::uint32_t BeepLed() const;
     bool BeeperOn() const { return BeepLed() & 1u; }
     bool LedOn() const { return BeepLed() & 2u; }
-    unsigned BeepsStarted() const; // beeper off -> on writes
-    unsigned BeepsEnded() const;   // beeper on -> off writes
+    unsigned BeepsStarted() const;    // beeper off -> on writes
+    unsigned BeepsEnded() const;      // beeper on -> off writes
     std::uint64_t LastBeepMs() const; // length of the last finished beep, platform clock
     // Waits (real time, as a guard only) until the counts reach n.
     bool WaitBeepsStarted(unsigned n, unsigned timeoutMs = 5000) const;

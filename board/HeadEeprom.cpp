@@ -11,8 +11,7 @@ public:
 
     bool Start(bool read) override
     {
-        if (!m_owner.m_reachable())
-            return false;
+        if (!m_owner.m_reachable()) return false;
         std::lock_guard lock(m_owner.m_lock);
         m_writing = !read;
         if (!read)

@@ -31,10 +31,8 @@ bool I2cBus::Faulted() const
 
 void I2cBus::EndMessage()
 {
-    if (!m_open)
-        return;
-    if (m_log.size() >= kLogSize)
-        m_log.erase(m_log.begin());
+    if (!m_open) return;
+    if (m_log.size() >= kLogSize) m_log.erase(m_log.begin());
     m_log.push_back(std::move(m_current));
     m_current = Message{};
     m_open = false;
@@ -46,8 +44,7 @@ bool I2cBus::Start(std::uint8_t address, bool read)
     EndMessage(); // a repeated start ends the message before it
     m_active.clear();
     for (auto& [a, d] : m_devices)
-        if (a == address && d->Start(read))
-            m_active.push_back(d);
+        if (a == address && d->Start(read)) m_active.push_back(d);
     m_open = true;
     m_current.address = address;
     m_current.read = read;
@@ -61,8 +58,7 @@ bool I2cBus::WriteByte(std::uint8_t byte)
     bool ack = false;
     for (I2cDevice* d : m_active)
         ack = d->WriteByte(byte) || ack;
-    if (m_open)
-        m_current.bytes.push_back(byte);
+    if (m_open) m_current.bytes.push_back(byte);
     return ack;
 }
 
@@ -72,8 +68,7 @@ std::uint8_t I2cBus::ReadByte()
     std::uint8_t b = 0xFF;
     for (I2cDevice* d : m_active)
         b &= d->ReadByte();
-    if (m_open)
-        m_current.bytes.push_back(b);
+    if (m_open) m_current.bytes.push_back(b);
     return b;
 }
 

@@ -8,12 +8,23 @@ std::uint32_t I2cUnit::Read(std::uint32_t phys, unsigned width)
     std::uint32_t word = 0;
     switch ((phys - kBase) & ~3u)
     {
-    case kIbmr: word = 3; break; // SDA and SCL high: the bus is idle
-    case kIdbr: word = m_idbr; break;
-    case kIcr: word = m_icr; break;
-    case kIsr: word = m_isr; break;
-    case kIsar: word = m_isar; break;
-    default: break;
+    case kIbmr:
+        word = 3;
+        break; // SDA and SCL high: the bus is idle
+    case kIdbr:
+        word = m_idbr;
+        break;
+    case kIcr:
+        word = m_icr;
+        break;
+    case kIsr:
+        word = m_isr;
+        break;
+    case kIsar:
+        word = m_isar;
+        break;
+    default:
+        break;
     }
     return LaneRead(word, phys, width);
 }
@@ -23,25 +34,30 @@ void I2cUnit::Write(std::uint32_t phys, std::uint32_t value, unsigned width)
     std::lock_guard lock(m_lock);
     switch ((phys - kBase) & ~3u)
     {
-    case kIdbr: m_idbr = LaneMerge(m_idbr, phys, value, width) & 0xFF; break;
-    case kIsr: m_isr &= ~LaneMerge(0, phys, value, width); break;
-    case kIsar: m_isar = LaneMerge(m_isar, phys, value, width) & 0x7F; break;
+    case kIdbr:
+        m_idbr = LaneMerge(m_idbr, phys, value, width) & 0xFF;
+        break;
+    case kIsr:
+        m_isr &= ~LaneMerge(0, phys, value, width);
+        break;
+    case kIsar:
+        m_isar = LaneMerge(m_isar, phys, value, width) & 0x7F;
+        break;
     case kIcr:
         m_icr = LaneMerge(m_icr, phys, value, width);
         if (m_icr & kUnitReset)
         {
-            if (m_bus)
-                m_bus->Stop();
+            if (m_bus) m_bus->Stop();
             m_bus = nullptr;
             m_isr = 0;
             m_idbr = 0;
             m_icr &= kUnitReset;
             break;
         }
-        if (m_icr & kTransferByte)
-            Transfer();
+        if (m_icr & kTransferByte) Transfer();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -59,8 +75,8 @@ void I2cUnit::Transfer()
     {
         m_bus = bus;
         m_reading = (m_idbr & 1u) != 0;
-        const bool ack = bus ? bus->Start(static_cast<std::uint8_t>(m_idbr >> 1), m_reading)
-                             : false;
+        const bool ack =
+            bus ? bus->Start(static_cast<std::uint8_t>(m_idbr >> 1), m_reading) : false;
         m_isr = (m_isr & ~(kReadMode | kAckNakStatus)) | kUnitBusy | kTransmitEmpty |
                 (m_reading ? kReadMode : 0) | (ack ? 0 : kAckNakStatus);
     }
@@ -76,8 +92,7 @@ void I2cUnit::Transfer()
     }
     if (m_icr & kStop)
     {
-        if (m_bus)
-            m_bus->Stop();
+        if (m_bus) m_bus->Stop();
         m_bus = nullptr;
         m_isr &= ~kUnitBusy;
     }

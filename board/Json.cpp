@@ -8,8 +8,7 @@ namespace board::json
 const Value* Value::Find(const std::string& key) const
 {
     for (const auto& [k, v] : m_members)
-        if (k == key)
-            return &v;
+        if (k == key) return &v;
     return nullptr;
 }
 
@@ -67,8 +66,7 @@ public:
     {
         Value v = ParseValue(0);
         SkipSpace();
-        if (m_pos != m_s.size())
-            Fail("unexpected text after the document");
+        if (m_pos != m_s.size()) Fail("unexpected text after the document");
         return v;
     }
 
@@ -86,14 +84,14 @@ private:
             else
                 ++col;
         }
-        throw ParseError("line " + std::to_string(line) + ", column " + std::to_string(col) +
-                         ": " + what);
+        throw ParseError("line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
+                         what);
     }
 
     void SkipSpace()
     {
-        while (m_pos < m_s.size() &&
-               (m_s[m_pos] == ' ' || m_s[m_pos] == '\t' || m_s[m_pos] == '\n' || m_s[m_pos] == '\r'))
+        while (m_pos < m_s.size() && (m_s[m_pos] == ' ' || m_s[m_pos] == '\t' ||
+                                      m_s[m_pos] == '\n' || m_s[m_pos] == '\r'))
             ++m_pos;
     }
 
@@ -110,32 +108,22 @@ private:
 
     void Expect(char c)
     {
-        if (!Eat(c))
-            Fail(std::string("expected '") + c + "'");
+        if (!Eat(c)) Fail(std::string("expected '") + c + "'");
     }
 
     Value ParseValue(int depth)
     {
-        if (depth > kMaxDepth)
-            Fail("nested too deeply");
+        if (depth > kMaxDepth) Fail("nested too deeply");
         SkipSpace();
-        if (m_pos >= m_s.size())
-            Fail("unexpected end of text");
+        if (m_pos >= m_s.size()) Fail("unexpected end of text");
         char c = m_s[m_pos];
-        if (c == '{')
-            return ParseObject(depth);
-        if (c == '[')
-            return ParseArray(depth);
-        if (c == '"')
-            return Value::MakeString(ParseString());
-        if (c == '-' || (c >= '0' && c <= '9'))
-            return ParseNumber();
-        if (Word("true"))
-            return Value::MakeBool(true);
-        if (Word("false"))
-            return Value::MakeBool(false);
-        if (Word("null"))
-            return Value();
+        if (c == '{') return ParseObject(depth);
+        if (c == '[') return ParseArray(depth);
+        if (c == '"') return Value::MakeString(ParseString());
+        if (c == '-' || (c >= '0' && c <= '9')) return ParseNumber();
+        if (Word("true")) return Value::MakeBool(true);
+        if (Word("false")) return Value::MakeBool(false);
+        if (Word("null")) return Value();
         Fail("unexpected character");
     }
 
@@ -154,17 +142,14 @@ private:
     {
         Expect('{');
         std::vector<std::pair<std::string, Value>> members;
-        if (Eat('}'))
-            return Value::MakeObject(std::move(members));
+        if (Eat('}')) return Value::MakeObject(std::move(members));
         do
         {
             SkipSpace();
-            if (m_pos >= m_s.size() || m_s[m_pos] != '"')
-                Fail("expected a member name");
+            if (m_pos >= m_s.size() || m_s[m_pos] != '"') Fail("expected a member name");
             std::string key = ParseString();
             for (const auto& m : members)
-                if (m.first == key)
-                    Fail("duplicate member \"" + key + "\"");
+                if (m.first == key) Fail("duplicate member \"" + key + "\"");
             Expect(':');
             members.emplace_back(std::move(key), ParseValue(depth + 1));
         } while (Eat(','));
@@ -176,8 +161,7 @@ private:
     {
         Expect('[');
         std::vector<Value> items;
-        if (Eat(']'))
-            return Value::MakeArray(std::move(items));
+        if (Eat(']')) return Value::MakeArray(std::move(items));
         do
             items.push_back(ParseValue(depth + 1));
         while (Eat(','));
@@ -188,40 +172,34 @@ private:
     Value ParseNumber()
     {
         std::size_t start = m_pos;
-        if (m_s[m_pos] == '-')
-            ++m_pos;
-        auto digits = [&] {
+        if (m_s[m_pos] == '-') ++m_pos;
+        auto digits = [&]
+        {
             std::size_t d = m_pos;
             while (m_pos < m_s.size() && m_s[m_pos] >= '0' && m_s[m_pos] <= '9')
                 ++m_pos;
             return m_pos - d;
         };
-        if (digits() == 0)
-            Fail("malformed number");
+        if (digits() == 0) Fail("malformed number");
         if (m_pos < m_s.size() && m_s[m_pos] == '.')
         {
             ++m_pos;
-            if (digits() == 0)
-                Fail("malformed number");
+            if (digits() == 0) Fail("malformed number");
         }
         if (m_pos < m_s.size() && (m_s[m_pos] == 'e' || m_s[m_pos] == 'E'))
         {
             ++m_pos;
-            if (m_pos < m_s.size() && (m_s[m_pos] == '+' || m_s[m_pos] == '-'))
-                ++m_pos;
-            if (digits() == 0)
-                Fail("malformed number");
+            if (m_pos < m_s.size() && (m_s[m_pos] == '+' || m_s[m_pos] == '-')) ++m_pos;
+            if (digits() == 0) Fail("malformed number");
         }
         double d = std::strtod(m_s.substr(start, m_pos - start).c_str(), nullptr);
-        if (!std::isfinite(d))
-            Fail("number out of range");
+        if (!std::isfinite(d)) Fail("number out of range");
         return Value::MakeNumber(d);
     }
 
     unsigned Hex4()
     {
-        if (m_pos + 4 > m_s.size())
-            Fail("short \\u escape");
+        if (m_pos + 4 > m_s.size()) Fail("short \\u escape");
         unsigned v = 0;
         for (int i = 0; i < 4; ++i)
         {
@@ -269,41 +247,51 @@ private:
         std::string out;
         for (;;)
         {
-            if (m_pos >= m_s.size())
-                Fail("unterminated string");
+            if (m_pos >= m_s.size()) Fail("unterminated string");
             char c = m_s[m_pos++];
-            if (c == '"')
-                return out;
-            if (static_cast<unsigned char>(c) < 0x20)
-                Fail("control character in string");
+            if (c == '"') return out;
+            if (static_cast<unsigned char>(c) < 0x20) Fail("control character in string");
             if (c != '\\')
             {
                 out += c;
                 continue;
             }
-            if (m_pos >= m_s.size())
-                Fail("unterminated string");
+            if (m_pos >= m_s.size()) Fail("unterminated string");
             char e = m_s[m_pos++];
             switch (e)
             {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u':
             {
                 unsigned cp = Hex4();
                 if (cp >= 0xD800 && cp < 0xDC00)
                 {
-                    if (!Word("\\u"))
-                        Fail("lone surrogate");
+                    if (!Word("\\u")) Fail("lone surrogate");
                     unsigned lo = Hex4();
-                    if (lo < 0xDC00 || lo >= 0xE000)
-                        Fail("lone surrogate");
+                    if (lo < 0xDC00 || lo >= 0xE000) Fail("lone surrogate");
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                 }
                 else if (cp >= 0xDC00 && cp < 0xE000)
@@ -311,7 +299,8 @@ private:
                 PutUtf8(out, cp);
                 break;
             }
-            default: Fail("bad escape");
+            default:
+                Fail("bad escape");
             }
         }
     }

@@ -6,15 +6,13 @@ bool KeypadLightDriver::Start(bool read)
 {
     std::lock_guard lock(m_lock);
     m_first = !read;
-    if (!read)
-        ++m_messages;
+    if (!read) ++m_messages;
     return true;
 }
 
 void KeypadLightDriver::Advance()
 {
-    if (m_autoIncrement)
-        m_pointer = (m_pointer + 1) % kRegisters;
+    if (m_autoIncrement) m_pointer = (m_pointer + 1) % kRegisters;
 }
 
 bool KeypadLightDriver::WriteByte(std::uint8_t byte)

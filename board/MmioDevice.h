@@ -16,7 +16,10 @@ public:
 };
 
 // The lanes of a 32-bit word that an access of width bytes at phys touches.
-inline std::uint32_t LaneShift(std::uint32_t phys) { return (phys & 3u) * 8u; }
+inline std::uint32_t LaneShift(std::uint32_t phys)
+{
+    return (phys & 3u) * 8u;
+}
 inline std::uint32_t LaneMask(unsigned width)
 {
     return width >= 4 ? 0xFFFFFFFFu : ((1u << (8u * width)) - 1u);
@@ -36,7 +39,9 @@ inline std::uint32_t LaneMerge(std::uint32_t word, std::uint32_t phys, std::uint
 class RegisterFile : public MmioDevice
 {
 public:
-    RegisterFile(std::uint32_t base, std::uint32_t bytes) : m_base(base), m_words((bytes + 3) / 4) {}
+    RegisterFile(std::uint32_t base, std::uint32_t bytes) : m_base(base), m_words((bytes + 3) / 4)
+    {
+    }
 
     std::uint32_t Read(std::uint32_t phys, unsigned width) override
     {
@@ -48,8 +53,7 @@ public:
     {
         std::lock_guard lock(m_lock);
         const std::uint32_t i = (phys - m_base) / 4;
-        if (i < m_words.size())
-            m_words[i] = LaneMerge(m_words[i], phys, value, width);
+        if (i < m_words.size()) m_words[i] = LaneMerge(m_words[i], phys, value, width);
     }
 
     // Back door: the word at a byte offset from the base.
@@ -61,8 +65,7 @@ public:
     void SetWord(std::uint32_t offset, std::uint32_t value)
     {
         std::lock_guard lock(m_lock);
-        if (offset / 4 < m_words.size())
-            m_words[offset / 4] = value;
+        if (offset / 4 < m_words.size()) m_words[offset / 4] = value;
     }
     std::uint32_t Base() const { return m_base; }
 

@@ -13,15 +13,13 @@ constexpr std::uint32_t kGafr0 = 0x54;
 
 bool Gpio::IsOutput(int pin) const
 {
-    if (pin < 0 || pin > 127)
-        return false;
+    if (pin < 0 || pin > 127) return false;
     return (Word(kGpdr[pin / 32]) >> (pin % 32)) & 1u;
 }
 
 int Gpio::AltFunction(int pin) const
 {
-    if (pin < 0 || pin > 127)
-        return 0;
+    if (pin < 0 || pin > 127) return 0;
     return static_cast<int>((Word(kGafr0 + 4 * (pin / 16)) >> (2 * (pin % 16))) & 3u);
 }
 
@@ -41,8 +39,7 @@ void Pwm::Write(std::uint32_t phys, std::uint32_t value, unsigned width)
 {
     std::lock_guard lock(m_lock);
     const std::uint32_t i = (phys - m_base) / 4;
-    if (i < 3)
-        m_regs[i] = LaneMerge(m_regs[i], phys, value, width) & kPwmMask[i];
+    if (i < 3) m_regs[i] = LaneMerge(m_regs[i], phys, value, width) & kPwmMask[i];
 }
 
 std::uint32_t Pwm::Prescale() const
@@ -90,8 +87,7 @@ std::uint32_t OsTimer::Read(std::uint32_t phys, unsigned width)
     const std::uint32_t off = phys - kBase;
     if (off / 4 == kOscr / 4)
     {
-        if (platform::clock::IsSimulated())
-            platform::clock::AdvanceUs(kReadCostUs);
+        if (platform::clock::IsSimulated()) platform::clock::AdvanceUs(kReadCostUs);
         std::lock_guard lock(m_lock);
         return LaneRead(CountLocked(), phys, width);
     }

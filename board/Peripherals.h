@@ -79,7 +79,7 @@ public:
 private:
     std::uint32_t CountLocked() const;
     mutable std::mutex m_lock;
-    std::uint32_t m_regs[8] = {};  // match, count (unused slot), status, watchdog, enables
-    std::uint32_t m_offset = 0;    // added to the clock-derived count (writes to the count)
+    std::uint32_t m_regs[8] = {}; // match, count (unused slot), status, watchdog, enables
+    std::uint32_t m_offset = 0;   // added to the clock-derived count (writes to the count)
 };
 } // namespace board

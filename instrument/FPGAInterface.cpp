@@ -19,7 +19,10 @@ constexpr DWORD kBeeperBit = 1u << 0;
 constexpr DWORD kLedBit = 1u << 1;
 constexpr int kBacklightBit = 2;
 
-int Ch(BYTE channel) { return channel == 0 ? 0 : 1; }
+int Ch(BYTE channel)
+{
+    return channel == 0 ? 0 : 1;
+}
 
 void BacklightPowerHook(BYTE on)
 {
@@ -53,8 +56,7 @@ CFPGAInterface::CFPGAInterface()
     if (!m_hFpgaMutex || !m_hBeepEvent || !m_hBeepLedMutex)
     {
         for (HANDLE h : {m_hFpgaMutex, m_hBeepEvent, m_hBeepLedMutex})
-            if (h)
-                CloseHandle(h);
+            if (h) CloseHandle(h);
         throw CQuorException(L"CFPGAInterface", L"CFPGAInterface()",
                              L"Failed to create Synchronization Objects");
     }
@@ -166,10 +168,8 @@ DWORD CFPGAInterface::HoldoffCount(float seconds)
     // Ticks of 50 us; the FPGA adds 3 ticks of its own.
     const float ticks = seconds * 20000.0f + 0.5f;
     const DWORD n = ticks > 0.0f ? static_cast<DWORD>(ticks) : 0;
-    if (n < 3)
-        return 0;
-    if (n < 6)
-        return 3;
+    if (n < 3) return 0;
+    if (n < 6) return 3;
     return n - 3;
 }
 
@@ -184,8 +184,7 @@ void CFPGAInterface::SetTrigHoldoff(BYTE channel, float seconds)
 void CFPGAInterface::Beep(WORD ms)
 {
     m_beepMs = ms;
-    if (CDataManager::GetInstance()->GetBeepEnabled() != 0)
-        PulseEvent(m_hBeepEvent);
+    if (CDataManager::GetInstance()->GetBeepEnabled() != 0) PulseEvent(m_hBeepEvent);
 }
 
 void CFPGAInterface::KeyClick()
@@ -231,6 +230,15 @@ void CFPGAInterface::SetAuxBit(int bit, BYTE on)
     ReleaseMutex(m_hBeepLedMutex);
 }
 
-void CFPGAInterface::SetAuxBit0(BYTE on) { SetAuxBit(0, on); }
-void CFPGAInterface::SetAuxBit1(BYTE on) { SetAuxBit(1, on); }
-void CFPGAInterface::SetBacklightPower(BYTE on) { SetAuxBit(kBacklightBit, on); }
+void CFPGAInterface::SetAuxBit0(BYTE on)
+{
+    SetAuxBit(0, on);
+}
+void CFPGAInterface::SetAuxBit1(BYTE on)
+{
+    SetAuxBit(1, on);
+}
+void CFPGAInterface::SetBacklightPower(BYTE on)
+{
+    SetAuxBit(kBacklightBit, on);
+}

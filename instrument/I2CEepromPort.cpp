@@ -47,11 +47,13 @@ void CI2CEepromPort::ReadHeadImage(BYTE channel, WORD imageOffset, BYTE* buffer,
 void CI2CEepromPort::ReadBoard(BYTE channel, WORD offset, BYTE* buffer, UINT len)
 {
     HeadOffTheBus(channel);
-    CI2CInterface::GetInstance()->ReadEEPROM(channel, CI2CInterface::kBoardEeprom, offset, buffer, len);
+    CI2CInterface::GetInstance()->ReadEEPROM(channel, CI2CInterface::kBoardEeprom, offset, buffer,
+                                             len);
 }
 
 void CI2CEepromPort::WriteBoard(BYTE channel, WORD offset, const BYTE* data, UINT len)
 {
     HeadOffTheBus(channel);
-    CI2CInterface::GetInstance()->WriteEEPROM(channel, CI2CInterface::kBoardEeprom, offset, data, len);
+    CI2CInterface::GetInstance()->WriteEEPROM(channel, CI2CInterface::kBoardEeprom, offset, data,
+                                              len);
 }

@@ -26,7 +26,8 @@ constexpr int kStartPolls = 20, kWritePolls = 250, kReadPolls = 60, kBusyPolls =
 // Clock manager, GPIO and OS timer.
 constexpr DWORD kCken = 0x04, kI2cClock = 1u << 14;
 constexpr DWORD kGpdr3 = 0x10C, kGpio117And118 = (1u << 21) | (1u << 22);
-constexpr DWORD kGafr3U = 0x70, kAltFn1Mask = (3u << 10) | (3u << 12), kAltFn1 = (1u << 10) | (1u << 12);
+constexpr DWORD kGafr3U = 0x70, kAltFn1Mask = (3u << 10) | (3u << 12),
+                kAltFn1 = (1u << 10) | (1u << 12);
 constexpr DWORD kOscr = 0x10, kCountsPerMs = 3250;
 
 constexpr int kEepromPage = 8;
@@ -47,7 +48,10 @@ constexpr BYTE kFilterSelect[6] = {2, 1, 3, 4, 5, 6};
 
 constexpr BYTE kPotWiper1 = 0x00, kPotWiper2 = 0x80;
 
-int ChIndex(BYTE channel) { return channel == 0 ? 0 : 1; }
+int ChIndex(BYTE channel)
+{
+    return channel == 0 ? 0 : 1;
+}
 
 void DisplayBrightnessHook(int level)
 {
@@ -78,16 +82,14 @@ CI2CInterface::~CI2CInterface() = default; // the singleton lives for the proces
 
 void CI2CInterface::Begin(BYTE channel)
 {
-    if (m_hMutex)
-        WaitForSingleObject(m_hMutex, INFINITE);
+    if (m_hMutex) WaitForSingleObject(m_hMutex, INFINITE);
     // Lock order: the bus mutex, then the FPGA's inside the select.
     CFPGAInterface::GetInstance()->SelectI2CChannel(channel);
 }
 
 void CI2CInterface::End()
 {
-    if (m_hMutex)
-        ReleaseMutex(m_hMutex);
+    if (m_hMutex) ReleaseMutex(m_hMutex);
 }
 
 void CI2CInterface::PauseMs(DWORD ms)
@@ -100,12 +102,10 @@ void CI2CInterface::PauseMs(DWORD ms)
     for (;;)
     {
         const DWORD now = READ_REGISTER_ULONG(m_vaTimer + kOscr);
-        if (now - start >= kCountsPerMs * ms)
-            return;
+        if (now - start >= kCountsPerMs * ms) return;
         if (now == last)
         {
-            if (++still > 1000000)
-                return;
+            if (++still > 1000000) return;
         }
         else
         {
@@ -151,7 +151,8 @@ void CI2CInterface::InitBus()
     WriteIcr(kUnitReset);
     WriteIcr(0);
     WRITE_REGISTER_ULONG(m_vaClocks + kCken, READ_REGISTER_ULONG(m_vaClocks + kCken) | kI2cClock);
-    WRITE_REGISTER_ULONG(m_vaGpio + kGpdr3, READ_REGISTER_ULONG(m_vaGpio + kGpdr3) | kGpio117And118);
+    WRITE_REGISTER_ULONG(m_vaGpio + kGpdr3,
+                         READ_REGISTER_ULONG(m_vaGpio + kGpdr3) | kGpio117And118);
     WRITE_REGISTER_ULONG(m_vaGpio + kGafr3U,
                          (READ_REGISTER_ULONG(m_vaGpio + kGafr3U) & ~kAltFn1Mask) | kAltFn1);
     WRITE_REGISTER_ULONG(m_vaI2c + kIsar, 0);
@@ -168,8 +169,7 @@ bool CI2CInterface::MasterWrite(BYTE address, const BYTE* data, UINT length, boo
     {
         WRITE_REGISTER_ULONG(m_vaI2c + kIdbr, data[i]);
         DWORD icr = (ReadIcr() & ~(kStart | kStop | kAckNak)) | kTransferByte | kArbLossEnable;
-        if (stop && i + 1 == length)
-            icr |= kStop;
+        if (stop && i + 1 == length) icr |= kStop;
         WriteIcr(icr);
         ok = WaitStatus(kTransmitEmpty, kWritePolls);
     }
@@ -186,12 +186,10 @@ bool CI2CInterface::MasterRead(BYTE address, BYTE* buffer, UINT length, bool sto
     for (UINT i = 0; ok && i < length; ++i)
     {
         DWORD icr = (ReadIcr() & ~(kStart | kStop | kAckNak)) | kTransferByte | kArbLossEnable;
-        if (i + 1 == length)
-            icr |= kAckNak | (stop ? kStop : 0);
+        if (i + 1 == length) icr |= kAckNak | (stop ? kStop : 0);
         WriteIcr(icr);
         ok = WaitStatus(kReceiveFull, kReadPolls);
-        if (ok)
-            buffer[i] = static_cast<BYTE>(READ_REGISTER_ULONG(m_vaI2c + kIdbr));
+        if (ok) buffer[i] = static_cast<BYTE>(READ_REGISTER_ULONG(m_vaI2c + kIdbr));
     }
     WriteIcr(ReadIcr() & ~(kStop | kAckNak));
     WaitUnit();
@@ -221,11 +219,9 @@ BOOL CI2CInterface::ReadDevice(BYTE channel, BYTE address, BYTE* buffer, UINT le
     Begin(channel);
     const BYTE reg = 0;
     bool ok = MasterWrite(address, &reg, 1, true);
-    if (ok)
-        ok = MasterRead(address, buffer, length, true);
+    if (ok) ok = MasterRead(address, buffer, length, true);
     End();
-    if (!ok)
-        ReportFailure(channel);
+    if (!ok) ReportFailure(channel);
     return ok ? TRUE : FALSE;
 }
 
@@ -234,12 +230,12 @@ BOOL CI2CInterface::WriteDevice(BYTE channel, BYTE address, BYTE byte0, BYTE byt
     Begin(channel);
     const bool ok = WriteBytes(address, byte0, byte1);
     End();
-    if (!ok)
-        ReportFailure(channel);
+    if (!ok) ReportFailure(channel);
     return ok ? TRUE : FALSE;
 }
 
-void CI2CInterface::WriteEEPROM(BYTE channel, BYTE address, WORD offset, const BYTE* data, UINT length)
+void CI2CInterface::WriteEEPROM(BYTE channel, BYTE address, WORD offset, const BYTE* data,
+                                UINT length)
 {
     Begin(channel);
     for (UINT done = 0; done < length;)
@@ -256,8 +252,7 @@ void CI2CInterface::WriteEEPROM(BYTE channel, BYTE address, WORD offset, const B
             msg[2 + i] = ended ? 0 : data[done + i];
         }
         for (int attempt = 0; attempt < kEepromTries; ++attempt)
-            if (MasterWrite(address, msg, 2 + n, true))
-                break;
+            if (MasterWrite(address, msg, 2 + n, true)) break;
         offset = static_cast<WORD>(offset + n);
         done += n;
     }
@@ -268,16 +263,15 @@ void CI2CInterface::ReadEEPROM(BYTE channel, BYTE address, WORD offset, BYTE* bu
 {
     Begin(channel);
     const BYTE at[2] = {static_cast<BYTE>(offset >> 8), static_cast<BYTE>(offset & 0xFF)};
-    if (MasterWrite(address, at, 2, false))
-        MasterRead(address, buffer, length, true);
+    if (MasterWrite(address, at, 2, false)) MasterRead(address, buffer, length, true);
     End();
 }
 
-void CI2CInterface::ReadDetEEPROM(BYTE channel, BYTE address, BYTE offset, BYTE* buffer, UINT length)
+void CI2CInterface::ReadDetEEPROM(BYTE channel, BYTE address, BYTE offset, BYTE* buffer,
+                                  UINT length)
 {
     Begin(channel);
-    if (MasterWrite(address, &offset, 1, false))
-        MasterRead(address, buffer, length, true);
+    if (MasterWrite(address, &offset, 1, false)) MasterRead(address, buffer, length, true);
     End();
 }
 
@@ -363,7 +357,8 @@ void CI2CInterface::SetRange(BYTE channel, int range)
     // The board's input offset is looked up before the bus is taken.
     BYTE trim = 127;
     if (range >= 0 && range <= 2)
-        if (CAmplifierData* amp = CAmplifierData::GetInstance(static_cast<BYTE>(ChIndex(channel)), FALSE))
+        if (CAmplifierData* amp =
+                CAmplifierData::GetInstance(static_cast<BYTE>(ChIndex(channel)), FALSE))
             trim = amp->GetInputOffset(mode == I2C_AMP_CURRENT ? 0 : 1, range);
 
     Begin(channel);
@@ -407,8 +402,7 @@ void CI2CInterface::SetEEPowerEnable(BYTE channel, BYTE on)
     const bool ok = WriteExpander(kU22, s.u22);
     Sleep(100); // the head's EEPROM powers up; the bus stays ours
     End();
-    if (!ok)
-        ReportFailure(channel);
+    if (!ok) ReportFailure(channel);
 }
 
 void CI2CInterface::SetEEDataEnable(BYTE channel, BYTE on)
@@ -419,21 +413,20 @@ void CI2CInterface::SetEEDataEnable(BYTE channel, BYTE on)
     const bool ok = WriteExpander(kU26, s.u26);
     Sleep(250);
     End();
-    if (!ok)
-        ReportFailure(channel);
+    if (!ok) ReportFailure(channel);
 }
 
 void CI2CInterface::SetAnalogOutput(BYTE channel, int value)
 {
-    if (value < 0 || value > 3)
-        return; // no such output setting (and no offset to trim it with)
+    if (value < 0 || value > 3) return; // no such output setting (and no offset to trim it with)
     Begin(channel);
     Shadows& s = Ch(channel);
     s.u22 = static_cast<BYTE>((s.u22 & ~0x18) | (value << 3));
     WriteExpander(kU22, s.u22);
     End();
     BYTE trim = 127;
-    if (CAmplifierData* amp = CAmplifierData::GetInstance(static_cast<BYTE>(ChIndex(channel)), FALSE))
+    if (CAmplifierData* amp =
+            CAmplifierData::GetInstance(static_cast<BYTE>(ChIndex(channel)), FALSE))
         trim = amp->GetOutputOffset(value);
     SetTrimU54B(channel, trim);
 }
@@ -455,15 +448,13 @@ void CI2CInterface::SetAnalogImpedance(BYTE channel, int value)
 BYTE CI2CInterface::GetAttenuatorSwitch(BYTE channel)
 {
     BYTE b = 0;
-    if (!ReadDevice(channel, kU22, &b, 1))
-        return 0;
+    if (!ReadDevice(channel, kU22, &b, 1)) return 0;
     return (b & 0x80) ? 0 : 1;
 }
 
 void CI2CInterface::SetPot2C(BYTE channel, int wiper, BYTE value)
 {
-    if (wiper != 0 && wiper != 1)
-        return;
+    if (wiper != 0 && wiper != 1) return;
     Begin(channel);
     WriteBytes(kPot2C, wiper == 0 ? kPotWiper1 : kPotWiper2, value);
     End();
@@ -476,8 +467,7 @@ void CI2CInterface::SetShadowedPot(BYTE channel, BYTE& shadow, BYTE address, BYT
     shadow = value;
     const bool ok = WriteBytes(address, instruction, value);
     End();
-    if (!ok)
-        ReportFailure(channel);
+    if (!ok) ReportFailure(channel);
 }
 
 void CI2CInterface::SetPot2DWiper1(BYTE channel, BYTE value)
@@ -500,10 +490,22 @@ void CI2CInterface::SetTrimU54B(BYTE channel, BYTE value)
     SetShadowedPot(channel, Ch(channel).trimU54B, kPot2E, kPotWiper2, value);
 }
 
-BYTE CI2CInterface::GetTrimU54A(BYTE channel) const { return Ch(channel).trimU54A; }
-BYTE CI2CInterface::GetTrimU54B(BYTE channel) const { return Ch(channel).trimU54B; }
-BYTE CI2CInterface::GetPot2DWiper1(BYTE channel) const { return Ch(channel).pot2D[0]; }
-BYTE CI2CInterface::GetPot2DWiper2(BYTE channel) const { return Ch(channel).pot2D[1]; }
+BYTE CI2CInterface::GetTrimU54A(BYTE channel) const
+{
+    return Ch(channel).trimU54A;
+}
+BYTE CI2CInterface::GetTrimU54B(BYTE channel) const
+{
+    return Ch(channel).trimU54B;
+}
+BYTE CI2CInterface::GetPot2DWiper1(BYTE channel) const
+{
+    return Ch(channel).pot2D[0];
+}
+BYTE CI2CInterface::GetPot2DWiper2(BYTE channel) const
+{
+    return Ch(channel).pot2D[1];
+}
 
 void CI2CInterface::SetBits(BYTE channel, BYTE Shadows::*reg, BYTE address, BYTE mask, int flag)
 {
@@ -514,12 +516,36 @@ void CI2CInterface::SetBits(BYTE channel, BYTE Shadows::*reg, BYTE address, BYTE
     End();
 }
 
-void CI2CInterface::SetU22Bits(BYTE channel, BYTE mask, int flag) { SetBits(channel, &Shadows::u22, kU22, mask, flag); }
-void CI2CInterface::SetU23Bits(BYTE channel, BYTE mask, int flag) { SetBits(channel, &Shadows::u23, kU23, mask, flag); }
-void CI2CInterface::SetU25Bits(BYTE channel, BYTE mask, int flag) { SetBits(channel, &Shadows::u25, kU25, mask, flag); }
-void CI2CInterface::SetU26Bits(BYTE channel, BYTE mask, int flag) { SetBits(channel, &Shadows::u26, kU26, mask, flag); }
+void CI2CInterface::SetU22Bits(BYTE channel, BYTE mask, int flag)
+{
+    SetBits(channel, &Shadows::u22, kU22, mask, flag);
+}
+void CI2CInterface::SetU23Bits(BYTE channel, BYTE mask, int flag)
+{
+    SetBits(channel, &Shadows::u23, kU23, mask, flag);
+}
+void CI2CInterface::SetU25Bits(BYTE channel, BYTE mask, int flag)
+{
+    SetBits(channel, &Shadows::u25, kU25, mask, flag);
+}
+void CI2CInterface::SetU26Bits(BYTE channel, BYTE mask, int flag)
+{
+    SetBits(channel, &Shadows::u26, kU26, mask, flag);
+}
 
-BYTE CI2CInterface::GetU22(BYTE channel) const { return Ch(channel).u22; }
-BYTE CI2CInterface::GetU23(BYTE channel) const { return Ch(channel).u23; }
-BYTE CI2CInterface::GetU25(BYTE channel) const { return Ch(channel).u25; }
-BYTE CI2CInterface::GetU26(BYTE channel) const { return Ch(channel).u26; }
+BYTE CI2CInterface::GetU22(BYTE channel) const
+{
+    return Ch(channel).u22;
+}
+BYTE CI2CInterface::GetU23(BYTE channel) const
+{
+    return Ch(channel).u23;
+}
+BYTE CI2CInterface::GetU25(BYTE channel) const
+{
+    return Ch(channel).u25;
+}
+BYTE CI2CInterface::GetU26(BYTE channel) const
+{
+    return Ch(channel).u26;
+}

@@ -21,8 +21,7 @@ CPWMInterface* CPWMInterface::GetInstance()
 
 void CPWMInterface::SetBrightness(int level)
 {
-    if (level < 0 || level > 8)
-        return;
+    if (level < 0 || level > 8) return;
     SetPrescale(1, 0);
     SetDuty(1, kDuty[level]);
     SetPeriod(1, 1023);

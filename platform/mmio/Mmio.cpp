@@ -31,17 +31,34 @@ DWORD Read(DWORD va, unsigned width)
 void Write(DWORD va, DWORD value, unsigned width)
 {
     std::shared_lock lock(g_attachLock);
-    if (g_hardware)
-        g_hardware->Write(va, value, width);
+    if (g_hardware) g_hardware->Write(va, value, width);
 }
 } // namespace
 
-BYTE READ_REGISTER_UCHAR(DWORD va) { return static_cast<BYTE>(Read(va, 1)); }
-WORD READ_REGISTER_USHORT(DWORD va) { return static_cast<WORD>(Read(va, 2)); }
-DWORD READ_REGISTER_ULONG(DWORD va) { return Read(va, 4); }
-void WRITE_REGISTER_UCHAR(DWORD va, BYTE value) { Write(va, value, 1); }
-void WRITE_REGISTER_USHORT(DWORD va, WORD value) { Write(va, value, 2); }
-void WRITE_REGISTER_ULONG(DWORD va, DWORD value) { Write(va, value, 4); }
+BYTE READ_REGISTER_UCHAR(DWORD va)
+{
+    return static_cast<BYTE>(Read(va, 1));
+}
+WORD READ_REGISTER_USHORT(DWORD va)
+{
+    return static_cast<WORD>(Read(va, 2));
+}
+DWORD READ_REGISTER_ULONG(DWORD va)
+{
+    return Read(va, 4);
+}
+void WRITE_REGISTER_UCHAR(DWORD va, BYTE value)
+{
+    Write(va, value, 1);
+}
+void WRITE_REGISTER_USHORT(DWORD va, WORD value)
+{
+    Write(va, value, 2);
+}
+void WRITE_REGISTER_ULONG(DWORD va, DWORD value)
+{
+    Write(va, value, 4);
+}
 
 void* MmMapIoSpace(DWORD physical, DWORD bytes, BOOL cached)
 {
@@ -53,8 +70,7 @@ void MmUnmapIoSpace(void*, DWORD) {}
 
 BOOL InterruptInitialize(DWORD sysIntr, HANDLE event, void*, DWORD)
 {
-    if (event == nullptr)
-        return FALSE;
+    if (event == nullptr) return FALSE;
     std::lock_guard lock(g_intLock);
     Interrupt& i = g_interrupts[sysIntr];
     i = Interrupt{};
@@ -67,8 +83,7 @@ void InterruptDone(DWORD sysIntr)
 {
     std::lock_guard lock(g_intLock);
     auto it = g_interrupts.find(sysIntr);
-    if (it == g_interrupts.end())
-        return;
+    if (it == g_interrupts.end()) return;
     Interrupt& i = it->second;
     ++i.acks;
     i.inService = false;
@@ -104,8 +119,7 @@ bool RaiseInterrupt(DWORD sysIntr)
 {
     std::lock_guard lock(g_intLock);
     auto it = g_interrupts.find(sysIntr);
-    if (it == g_interrupts.end() || !it->second.enabled)
-        return false;
+    if (it == g_interrupts.end() || !it->second.enabled) return false;
     Interrupt& i = it->second;
     if (i.inService)
     {
@@ -138,30 +152,26 @@ bool FireAndWait(DWORD sysIntr)
     {
         std::lock_guard lock(g_intLock);
         auto it = g_interrupts.find(sysIntr);
-        if (it == g_interrupts.end() || !it->second.enabled)
-            return false;
+        if (it == g_interrupts.end() || !it->second.enabled) return false;
         event = it->second.event;
         acks = it->second.acks;
     }
     // The thread must be waiting before the raise, or the hand-off is not lock step.
-    auto waitForWaiter = [&] {
+    auto waitForWaiter = [&]
+    {
         for (;;)
         {
             int n = platform::kernel::WaitingThreads(event);
-            if (n < 0 || !IsRegistered(sysIntr))
-                return false;
-            if (n > 0)
-                return true;
+            if (n < 0 || !IsRegistered(sysIntr)) return false;
+            if (n > 0) return true;
             std::this_thread::yield();
         }
     };
-    if (!waitForWaiter())
-        return false;
+    if (!waitForWaiter()) return false;
     RaiseInterrupt(sysIntr);
     while (AckCount(sysIntr) <= acks)
     {
-        if (!IsRegistered(sysIntr))
-            return false;
+        if (!IsRegistered(sysIntr)) return false;
         std::this_thread::yield();
     }
     return waitForWaiter();

@@ -35,8 +35,8 @@ TEST(AddressTable, PhysToVirt)
 TEST(AddressTable, RowsAsGivenAndEndedByAZeroSize)
 {
     const DWORD rows[][3] = {
-        {0x80000000, 0xA0000000, 32}, {0x84000000, 0x5C000000, 1}, {0x84100000, 0x58000000, 1},
-        {0x84200000, 0x4C000000, 1},  {0x84300000, 0x48000000, 1}, {0x84400000, 0x44000000, 1},
+        {0x80000000, 0xA0000000, 32}, {0x84000000, 0x5C000000, 1},  {0x84100000, 0x58000000, 1},
+        {0x84200000, 0x4C000000, 1},  {0x84300000, 0x48000000, 1},  {0x84400000, 0x44000000, 1},
         {0x84500000, 0x40000000, 32}, {0x86500000, 0x08000000, 32}, {0x88500000, 0x04000000, 1},
         {0x88600000, 0x00000000, 32}, {0x8A600000, 0x02000000, 32},
     };
@@ -61,7 +61,8 @@ TEST(AddressTable, TheBoardDecodesWhatTheProgramMaps)
             for (bool cached : {false, true})
             {
                 DWORD phys = 0;
-                ASSERT_TRUE(board::Board::Translate(PhysToVirt(e.dwPhysicalBase + off, cached), phys));
+                ASSERT_TRUE(
+                    board::Board::Translate(PhysToVirt(e.dwPhysicalBase + off, cached), phys));
                 EXPECT_EQ(phys, e.dwPhysicalBase + off);
             }
         }

@@ -19,8 +19,7 @@ template <class F> bool Eventually(F cond)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!cond())
     {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::yield();
     }
     return true;

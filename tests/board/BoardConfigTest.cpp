@@ -85,7 +85,8 @@ TEST(BoardConfig, RefusesDeepNestingWithoutOverflowingTheStack)
 
 TEST(BoardConfig, TheShippedConfigurationHasTwoBoardsAndTwoHeads)
 {
-    const board::BoardConfig c = board::LoadBoardConfig(std::string(ZE_TEST_SOURCE_DIR) + "/../data/board.json");
+    const board::BoardConfig c =
+        board::LoadBoardConfig(std::string(ZE_TEST_SOURCE_DIR) + "/../data/board.json");
     EXPECT_EQ(c.analogBoards, 2);
     EXPECT_TRUE(c.channels[0].head.has_value());
     EXPECT_TRUE(c.channels[1].head.has_value());

@@ -20,8 +20,7 @@ void WriteMsg(I2cBus& bus, std::uint8_t addr, std::vector<std::uint8_t> bytes, b
     bus.Start(addr, false);
     for (auto b : bytes)
         bus.WriteByte(b);
-    if (stop)
-        bus.Stop();
+    if (stop) bus.Stop();
 }
 
 std::vector<std::uint8_t> ReadMsg(I2cBus& bus, std::uint8_t addr, std::size_t n)
@@ -102,7 +101,8 @@ TEST_F(AnalogBoardTest, BoardEepromSixteenBitAddressPagesAndWrap)
 
 TEST(BoardEeprom, KeptInItsFile)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("h-board-eeprom-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("h-board-eeprom-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "board" / "analog0.eeprom").string();
     {
@@ -127,7 +127,8 @@ TEST_F(AnalogBoardTest, HeadEepromAnswersOnlyWhilePoweredAndConnected)
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     analog.PlugHead(image);
-    auto readBlock = [&](int k, std::uint8_t off, std::size_t n) {
+    auto readBlock = [&](int k, std::uint8_t off, std::size_t n)
+    {
         WriteMsg(bus, static_cast<std::uint8_t>(0x50 + k), {off}, false);
         return ReadMsg(bus, static_cast<std::uint8_t>(0x50 + k), n);
     };
@@ -146,7 +147,8 @@ TEST_F(AnalogBoardTest, HeadEepromAnswersOnlyWhilePoweredAndConnected)
         WriteMsg(bus, 0x22, {1, c.u26});
         auto got = readBlock(3, 0x10, 2);
         if (c.answers)
-            EXPECT_EQ(got, (std::vector<std::uint8_t>{image[3 * 256 + 0x10], image[3 * 256 + 0x11]}));
+            EXPECT_EQ(got,
+                      (std::vector<std::uint8_t>{image[3 * 256 + 0x10], image[3 * 256 + 0x11]}));
         else
             EXPECT_EQ(got, (std::vector<std::uint8_t>{0xFF, 0xFF}));
     }
@@ -163,7 +165,8 @@ TEST_F(AnalogBoardTest, TheDataLineHandsAddress51ToTheHead)
     analog.Eeprom().SetContents({0x3C});
     WriteMsg(bus, 0x21, {3, 0x80});
     WriteMsg(bus, 0x22, {3, 0x00});
-    auto read51 = [&] {
+    auto read51 = [&]
+    {
         WriteMsg(bus, 0x51, {0x00, 0x00}, false);
         return ReadMsg(bus, 0x51, 1)[0];
     };
@@ -226,12 +229,9 @@ namespace
 constexpr std::uint32_t kUncachedPeriph = 0xA4500000; // virtual of physical 0x40000000
 std::uint32_t Va(std::uint32_t phys)
 {
-    if (phys >= 0x40000000 && phys < 0x42000000)
-        return kUncachedPeriph + (phys - 0x40000000);
-    if (phys >= 0x08000000 && phys < 0x0A000000)
-        return 0xA6500000 + (phys - 0x08000000);
-    if (phys >= 0x04000000 && phys < 0x04100000)
-        return 0xA8500000 + (phys - 0x04000000);
+    if (phys >= 0x40000000 && phys < 0x42000000) return kUncachedPeriph + (phys - 0x40000000);
+    if (phys >= 0x08000000 && phys < 0x0A000000) return 0xA6500000 + (phys - 0x08000000);
+    if (phys >= 0x04000000 && phys < 0x04100000) return 0xA8500000 + (phys - 0x04000000);
     return 0;
 }
 
@@ -255,15 +255,13 @@ bool UnitWrite(std::uint8_t addr, std::vector<std::uint8_t> bytes)
 {
     WRITE_REGISTER_ULONG(Va(kI2c + 0x08), addr << 1u);
     WRITE_REGISTER_ULONG(Va(kI2c + 0x10), kEnable | 0x1 | 0x8);
-    if (!(READ_REGISTER_ULONG(Va(kI2c + 0x18)) & board::I2cUnit::kTransmitEmpty))
-        return false;
+    if (!(READ_REGISTER_ULONG(Va(kI2c + 0x18)) & board::I2cUnit::kTransmitEmpty)) return false;
     WRITE_REGISTER_ULONG(Va(kI2c + 0x18), board::I2cUnit::kTransmitEmpty);
     for (std::size_t i = 0; i < bytes.size(); ++i)
     {
         WRITE_REGISTER_ULONG(Va(kI2c + 0x08), bytes[i]);
         WRITE_REGISTER_ULONG(Va(kI2c + 0x10), kEnable | 0x8 | (i + 1 == bytes.size() ? 0x2 : 0));
-        if (!(READ_REGISTER_ULONG(Va(kI2c + 0x18)) & board::I2cUnit::kTransmitEmpty))
-            return false;
+        if (!(READ_REGISTER_ULONG(Va(kI2c + 0x18)) & board::I2cUnit::kTransmitEmpty)) return false;
         WRITE_REGISTER_ULONG(Va(kI2c + 0x18), board::I2cUnit::kTransmitEmpty);
     }
     return true;

@@ -26,8 +26,7 @@ struct Ist
         {
             WaitForSingleObject(self->event, INFINITE);
             InterruptDone(kIrq);
-            if (self->stop)
-                return 0;
+            if (self->stop) return 0;
             self->handled++;
         }
     }
@@ -78,10 +77,12 @@ TEST(Interrupts, LockStepFiringReturnsOnceTheThreadWaitsAgain)
     ist.Start();
     board::Board b;
     int fills = 0;
-    b.SetAcquisitionFill([&](board::Board& bd) {
-        ++fills;
-        bd.GetAcquisitionPages().Page(0)[250] = static_cast<std::uint32_t>(fills);
-    });
+    b.SetAcquisitionFill(
+        [&](board::Board& bd)
+        {
+            ++fills;
+            bd.GetAcquisitionPages().Page(0)[250] = static_cast<std::uint32_t>(fills);
+        });
     for (int i = 1; i <= 500; ++i)
     {
         ASSERT_TRUE(b.FireMeasurementInterrupt(true));

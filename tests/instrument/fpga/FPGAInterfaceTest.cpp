@@ -1,7 +1,7 @@
 // The program's FPGA interface driving the simulated board's FPGA.
+#include "instrument/FPGAInterface.h"
 #include "board/Board.h"
 #include "datamap/DataManager.h"
-#include "instrument/FPGAInterface.h"
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
@@ -41,8 +41,7 @@ template <class F> bool Eventually(F cond)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!cond())
     {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::yield();
     }
     return true;
@@ -91,7 +90,8 @@ TEST_F(FpgaTest, SelectI2CChannelWritesAndPausesOnlyOnAChange)
         BYTE channel;
         bool writes;
         unsigned bits;
-    } steps[] = {{0, false, 0}, {1, true, 1}, {1, false, 1}, {5, false, 1}, {2, true, 2}, {0, true, 0}};
+    } steps[] = {{0, false, 0}, {1, true, 1}, {1, false, 1},
+                 {5, false, 1}, {2, true, 2}, {0, true, 0}};
     for (const auto& s : steps)
     {
         SCOPED_TRACE(int(s.channel));
@@ -114,8 +114,8 @@ TEST_F(FpgaTest, ControlFieldsKeepEachOther)
     fpga->SetChannelNibble(0, 0xA);
     fpga->SetChannelNibble(1, 0x1F); // low four bits: 0xF
     fpga->SetTrigEdge(1, 0);
-    EXPECT_EQ(hw.Control(), 0x1u | 0x30u | (6u << 6) | (5u << 9) | (0xAu << 20) | (0xFu << 27) |
-                                0x80000000u);
+    EXPECT_EQ(hw.Control(),
+              0x1u | 0x30u | (6u << 6) | (5u << 9) | (0xAu << 20) | (0xFu << 27) | 0x80000000u);
     EXPECT_EQ(fpga->GetInputSelect(0), 6);
     EXPECT_EQ(fpga->GetInputSelect(1), 5);
 
@@ -144,7 +144,7 @@ TEST_F(FpgaTest, TriggerHoldoffTicks)
     {
         float seconds;
         DWORD value;
-    } cases[] = {{0.0f, 0},    {0.0001f, 0}, {0.00015f, 3}, {0.0003f, 3},
+    } cases[] = {{0.0f, 0},    {0.0001f, 0},  {0.00015f, 3}, {0.0003f, 3},
                  {0.001f, 17}, {1.0f, 19997}, {-1.0f, 0}};
     for (const auto& c : cases)
     {
@@ -195,9 +195,9 @@ TEST_F(FpgaTest, ConcurrentAuxiliaryChangesLoseNoBit)
     ASSERT_TRUE(hw.WaitHeldWrites(Fpga::kAux, 1));
     std::thread line1([&] { fpga->SetAuxBit1(1); });
     // The second writer either waits for the first (guarded) or reaches the register.
-    ASSERT_TRUE(Eventually([&] {
-        return platform::kernel::WaitingThreads(lock) >= 1 || hw.HeldWrites(Fpga::kAux) >= 2;
-    }));
+    ASSERT_TRUE(Eventually(
+        [&]
+        { return platform::kernel::WaitingThreads(lock) >= 1 || hw.HeldWrites(Fpga::kAux) >= 2; }));
     hw.ReleaseNewest(Fpga::kAux);
     hw.Unhold(Fpga::kAux);
     backlight.join();

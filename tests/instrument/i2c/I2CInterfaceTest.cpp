@@ -1,10 +1,10 @@
 // The program's I2C interface driving the simulated board's I2C unit and devices.
+#include "instrument/I2CInterface.h"
 #include "board/Board.h"
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/I2CEepromPort.h"
-#include "instrument/I2CInterface.h"
 #include "instrument/PWMInterface.h"
 
 #include "platform/kernel/Clock.h"
@@ -38,8 +38,7 @@ template <class F> bool Eventually(F cond)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!cond())
     {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::yield();
     }
     return true;
@@ -125,7 +124,8 @@ TEST_F(I2cTest, CurrentRangesAndTheInputOffsetTrim)
         EXPECT_EQ(Exp(0, 0x22).Output() & 0x1E, 0x18);
         EXPECT_EQ(Pot(0, 0x2E).Wiper(0), r <= 2 ? 70 + r : 127);
         EXPECT_EQ(i2c->GetTrimU54A(0), r <= 2 ? 70 + r : 127);
-        EXPECT_EQ(Addresses(b.Bus(0).Log()), (std::vector<std::uint8_t>{0x21, 0x20, 0x23, 0x22, 0x2E}));
+        EXPECT_EQ(Addresses(b.Bus(0).Log()),
+                  (std::vector<std::uint8_t>{0x21, 0x20, 0x23, 0x22, 0x2E}));
     }
     // Above 7 the shadows stay and are written again.
     b.Bus(0).ClearLog();
@@ -142,9 +142,10 @@ TEST_F(I2cTest, VoltageRangesKeepTheirMaskedBits)
     const struct
     {
         BYTE u25, u26;
-    } rows[6] = {{(0xFF & 0x1C) | 0xA1, (0xFF & 0xE1) | 0x1C}, {(0xFF & 0x1C) | 0x21, (0xFF & 0xE1) | 0x0C},
-                 {(0xFF & 0x1C) | 0x21, (0xFF & 0xE1) | 0x14}, {(0xFF & 0x1C) | 0x21, (0xFF & 0xE1) | 0x18},
-                 {(0xFF & 0x14) | 0x41, (0xFF & 0xE1) | 0x18}, {(0xFF & 0x14) | 0x01, (0xFF & 0xE1) | 0x18}};
+    } rows[6] = {
+        {(0xFF & 0x1C) | 0xA1, (0xFF & 0xE1) | 0x1C}, {(0xFF & 0x1C) | 0x21, (0xFF & 0xE1) | 0x0C},
+        {(0xFF & 0x1C) | 0x21, (0xFF & 0xE1) | 0x14}, {(0xFF & 0x1C) | 0x21, (0xFF & 0xE1) | 0x18},
+        {(0xFF & 0x14) | 0x41, (0xFF & 0xE1) | 0x18}, {(0xFF & 0x14) | 0x01, (0xFF & 0xE1) | 0x18}};
     for (int r = 0; r < 6; ++r)
     {
         SCOPED_TRACE(r);
@@ -340,7 +341,8 @@ TEST_F(I2cTest, KeypadLightsGoToBusZero)
     const auto log = b.Bus(0).Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].address, 0x67);
-    EXPECT_EQ(log[0].bytes, (std::vector<std::uint8_t>{0x10, 0, 0, 0, 200, 0, 200, 0xAA, 0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(log[0].bytes,
+              (std::vector<std::uint8_t>{0x10, 0, 0, 0, 200, 0, 200, 0xAA, 0xAA, 0xAA, 0xAA}));
     EXPECT_EQ(b.KeypadLights().Duty(0), 200);
     EXPECT_EQ(b.KeypadLights().Duty(1), 200);
     EXPECT_EQ(b.KeypadLights().Selectors(), 0xAAAAAAAAu);
@@ -357,14 +359,32 @@ TEST_F(I2cTest, ABusFaultSetsI2CFailureOfThatChannelOnly)
         bool reports;
     } ops[] = {
         {"WriteDevice", [&] { i2c->WriteDevice(1, 0x2D, 0x00, 5); }, true},
-        {"ReadDevice", [&] { BYTE x = 0; i2c->ReadDevice(1, 0x20, &x, 1); }, true},
+        {"ReadDevice",
+         [&]
+         {
+             BYTE x = 0;
+             i2c->ReadDevice(1, 0x20, &x, 1);
+         },
+         true},
         {"SetEEPowerEnable", [&] { i2c->SetEEPowerEnable(1, 1); }, true},
         {"SetEEDataEnable", [&] { i2c->SetEEDataEnable(1, 1); }, true},
         {"SetTrimU54A", [&] { i2c->SetTrimU54A(1, 9); }, true},
         {"SetFilter", [&] { i2c->SetFilter(1, 2); }, false},
         {"SetRange", [&] { i2c->SetRange(1, 7); }, true}, // through its trim write
-        {"WriteEEPROM", [&] { const BYTE d[3] = {1, 2, 3}; i2c->WriteEEPROM(1, 0x51, 0, d, 3); }, false},
-        {"ReadEEPROM", [&] { BYTE d[3]; i2c->ReadEEPROM(1, 0x51, 0, d, 3); }, false},
+        {"WriteEEPROM",
+         [&]
+         {
+             const BYTE d[3] = {1, 2, 3};
+             i2c->WriteEEPROM(1, 0x51, 0, d, 3);
+         },
+         false},
+        {"ReadEEPROM",
+         [&]
+         {
+             BYTE d[3];
+             i2c->ReadEEPROM(1, 0x51, 0, d, 3);
+         },
+         false},
     };
     for (const auto& o : ops)
     {
@@ -414,9 +434,8 @@ TEST_F(I2cTest, LockOrderIsBusThenFpga)
     std::thread t([&] { i2c->WriteDevice(1, 0x2D, 0x80, 66); });
     // The transfer holds the bus while it waits for the bus select.
     ASSERT_TRUE(Eventually([&] { return platform::kernel::WaitingThreads(fpgaLock) == 1; }));
-    std::thread probe([&] {
-        EXPECT_EQ(WaitForSingleObject(busLock, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    });
+    std::thread probe(
+        [&] { EXPECT_EQ(WaitForSingleObject(busLock, 0), static_cast<DWORD>(WAIT_TIMEOUT)); });
     probe.join();
     EXPECT_EQ(Pot(1, 0x2D).Wiper(1), 102);
     ReleaseMutex(fpgaLock);
