@@ -84,6 +84,8 @@ CMeasurementEngine::~CMeasurementEngine()
         WaitForSingleObject(m_thread, INFINITE);
         CloseHandle(m_thread);
     }
+    if (m_event)
+        CloseHandle(m_event);
     if (m_ready)
         CloseHandle(m_ready);
 }
@@ -148,8 +150,6 @@ void CMeasurementEngine::Run()
         Heartbeat();
     }
     InterruptDisable(SYSINTR_MEASUREMENT);
-    CloseHandle(m_event);
-    m_event = nullptr;
     m_running.store(false);
 }
 
@@ -252,7 +252,8 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
     auto scaled = [&](float u) {
         if (!scaling || u == FLT_MAX || u == -FLT_MAX)
             return u;
-        return (u * t->m_multiplier1 + t->m_offset1) * t->m_multiplier2;
+        const float w = (u * t->m_multiplier1 + t->m_offset1) * t->m_multiplier2;
+        return std::isfinite(w) ? w : FLT_MAX;
     };
 
     // Step 2: the range's calibration.
@@ -467,6 +468,12 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
                 continue;
             }
             const float u = units == 6 ? t->ConvertUnits(last.a - zero, 2) : last.u;
+            if (u == FLT_MAX)
+            {
+                // No valid value (no responsivity): the period has no reading.
+                t->m_runningMax = FLT_MAX;
+                continue;
+            }
             if (u > t->m_runningMax)
                 t->m_runningMax = u;
             if (u < t->m_runningMin)
@@ -477,16 +484,16 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
     auto deliverPeakToPeak = [&](const Sample& last) {
         t->m_heldMax = t->m_runningMax;
         t->m_heldMin = t->m_runningMin;
-        if (t->m_heldMax == FLT_MAX || t->m_heldMin == -FLT_MAX)
+        if (t->m_heldMin == FLT_MAX)
+        {
+            // Not one valid sample in the period (none at all, or no responsivity).
+            dm->SetLMV(ch, FLT_MAX);
+            dm->SetLDMV(ch, FLT_MAX);
+        }
+        else if (t->m_heldMax == FLT_MAX || t->m_heldMin == -FLT_MAX)
         {
             dm->SetLMV(ch, -FLT_MAX);
             dm->SetLDMV(ch, -FLT_MAX);
-        }
-        else if (t->m_heldMax < t->m_heldMin)
-        {
-            // A period without a sample has no extremes.
-            dm->SetLMV(ch, FLT_MAX);
-            dm->SetLDMV(ch, FLT_MAX);
         }
         else
         {
@@ -605,6 +612,12 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
                 dm->SetRawMode(ch, 1);
                 dm->SetLMV(ch, -FLT_MAX);
             }
+            else if (p == FLT_MAX)
+            {
+                // No valid power (no responsivity): nothing to integrate.
+                dm->SetLMV(ch, FLT_MAX);
+                dm->SetLDMV(ch, FLT_MAX);
+            }
             else
             {
                 t->m_accumulator += p * 0.001;
@@ -670,11 +683,17 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
             const float c1 = 20000.0f / (f + 20000.0f);
             const float c2 = f / (f + 20000.0f);
             Sample s;
-            bool raw = false;
+            bool raw = false, invalid = false;
             float rms = 0.0f;
             for (int i = start; i < end; i += kStep)
             {
                 s = convert(page[i]);
+                if (!s.raw && s.u == FLT_MAX)
+                {
+                    // No valid value (no responsivity): keep it out of the filter.
+                    invalid = true;
+                    continue;
+                }
                 if (s.raw)
                     raw = true;
                 else
@@ -707,6 +726,11 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
             {
                 dm->SetLMV(ch, -FLT_MAX);
                 dm->SetLDMV(ch, -FLT_MAX);
+            }
+            else if (invalid)
+            {
+                dm->SetLMV(ch, FLT_MAX);
+                dm->SetLDMV(ch, FLT_MAX);
             }
             else
             {

@@ -109,10 +109,17 @@ TEST(NoValidReading, OverRangeGivesFltMax)
     EXPECT_EQ(rig.dm->GetLMC(0), 65535u);
 }
 
-TEST(NoValidReading, ZeroResponsivityGivesFltMaxNeverInfOrNan)
+class ZeroResponsivity : public ::testing::TestWithParam<int>
 {
+};
+
+TEST_P(ZeroResponsivity, GivesFltMaxNeverInfOrNanInEveryUnit)
+{
+    const int mode = GetParam();
     Rig rig;
     rig.Setup(0, Cw(1, 0, 6, 1e-3, 2, 10));
+    rig.dm->SetMode(0, static_cast<enumModes>(mode));
+    rig.dm->SetMeasTimeout(0, 10);
     rig.Start(1);
     ASSERT_TRUE(rig.Fire(5));
     for (int units : {2, 3, 4, 5, 6, 11})
@@ -120,10 +127,12 @@ TEST(NoValidReading, ZeroResponsivityGivesFltMaxNeverInfOrNan)
         rig.dm->SetUnits(0, static_cast<enumUnitType>(units));
         rig.dm->SetResponsivity(0, 0.0f);
         ASSERT_TRUE(rig.Fire(20));
-        EXPECT_EQ(rig.dm->GetLMV(0), FLT_MAX) << units;
+        EXPECT_EQ(rig.dm->GetLMV(0), FLT_MAX) << "mode " << mode << " units " << units;
         EXPECT_TRUE(std::isfinite(rig.dm->GetLDMV(0))) << units;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ZeroResponsivity, ::testing::Values(1, 3, 4, 8));
 
 TEST(NoValidReading, SaturatedHeadShowsRawAndLogsNothing)
 {
@@ -495,5 +504,42 @@ TEST(HeartbeatDetail, FullStoreGetsItsStatisticsWithHousekeeping)
     EXPECT_EQ(store->GetCount(), store->GetCapacity());
     EXPECT_NEAR(store->GetMean(), 1e-3f, 2e-6f);
     rig.dm->SetStoreRecording(0, 0);
+}
+} // namespace
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Waits (real time, bounded) until done() holds; the checks never depend on how long.
+template <class F> bool Eventually(F done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST(RealTime, BothChannelsFollowTheLight)
+{
+    Rig rig;
+    rig.Setup(0, Cw(1, 0, 6, 1e-3, 2, 10));
+    rig.Setup(1, Cw(4, 0, 6, 1e-3, 2, 10));
+    rig.Start(2);
+    rig.acq.StartRealTime();
+    EXPECT_TRUE(Eventually([&] { return rig.engine->GetInterruptCount() >= 100; }));
+    EXPECT_NEAR(rig.dm->GetLMV(0), 1e-3f, 3e-6f);
+    EXPECT_NEAR(rig.dm->GetLMV(1), 1e-3f, 3e-6f);
+    rig.board.SetLight(1, board::Light{2e-3, 633, 0});
+    EXPECT_TRUE(Eventually([&] { return std::fabs(rig.dm->GetLMV(1) - 2e-3f) < 6e-6f; }));
+    rig.acq.StopRealTime();
+    const auto n = rig.acq.Interrupts();
+    EXPECT_FALSE(rig.acq.RealTime());
+    EXPECT_EQ(rig.acq.Interrupts(), n);
 }
 } // namespace
