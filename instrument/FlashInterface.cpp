@@ -3,6 +3,7 @@
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
+#include "instrument/SaveToFlash.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/CodePage.h"
 
@@ -364,7 +365,11 @@ int AnalogChannels()
 
 CFlashInterface* CFlashInterface::GetInstance()
 {
-    static CFlashInterface* instance = new CFlashInterface();
+    static CFlashInterface* const instance = [] {
+        // The periodic save reaches the files through this interface.
+        CSaveToFlash::ConnectMeasurementEngine();
+        return new CFlashInterface();
+    }();
     return instance;
 }
 

@@ -1,6 +1,7 @@
 #include "instrument/PowerManagement.h"
 
 #include "datamap/DataManager.h"
+#include "instrument/MeasurementEngine.h"
 #include "platform/kernel/Kernel.h"
 #include "remote/RemoteHooks.h"
 
@@ -64,6 +65,11 @@ int BacklightLevelIndex()
 {
     return DM()->IsOnBattery() ? DM()->GetBatBacklightLevel() : DM()->GetACBacklightLevel();
 }
+// The measurement thread's call on every interrupt.
+void TickFromEngine()
+{
+    if (CPowerManagement* pm = g_instance.load(std::memory_order_acquire)) pm->Tick();
+}
 } // namespace
 
 CPowerManagement* CPowerManagement::GetInstance()
@@ -75,8 +81,9 @@ CPowerManagement* CPowerManagement::GetInstance()
     {
         instance = new CPowerManagement();
         g_instance.store(instance);
-        // Remote traffic counts as activity from now on.
+        // Remote traffic counts as activity from now on, and every interrupt ticks.
         ConnectRemoteActivity();
+        CMeasurementEngine::SetPowerTickHook(&TickFromEngine);
     }
     if (mutex)
     {

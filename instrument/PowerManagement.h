@@ -19,7 +19,7 @@ public:
     static constexpr int kNever = 4;
 
     // Created on first use under the named mutex "CPowerManagement"; creation connects
-    // the command executive's activity hook.
+    // the command executive's activity hook and the measurement engine's tick.
     static CPowerManagement* GetInstance();
     virtual ~CPowerManagement() = default;
     CPowerManagement(const CPowerManagement&) = delete;
