@@ -2,8 +2,41 @@
 #include "DataFolder.h"
 #include "Options.h"
 
+#include "board/Acquisition.h"
+#include "board/Board.h"
+#include "board/BoardConfig.h"
+#include "board/HeadConfig.h"
+#include "datamap/DataManager.h"
+#include "instrument/FPGAInterface.h"
+#include "instrument/Housekeeping.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/serial/Serial.h"
+#include "ui/shell/IdentityFile.h"
+
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
+
+namespace
+{
+int Fail(const std::string& why)
+{
+    std::fprintf(stderr, "ze6173app: %s\n", why.c_str());
+    return 1;
+}
+
+// The device's start-up as far as the program has it: the data map (with the channel
+// count the identity file gives), the FPGA interface, then housekeeping, which brings
+// the instrument up on its own thread.
+void StartInstrument()
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    dm->SetAnalogChan(AnalogChannelsFromIdentityFile());
+    CFPGAInterface::GetInstance();
+    CHousekeeping::GetInstance();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -11,19 +44,51 @@ int main(int argc, char** argv)
     std::string err;
     if (!ParseOptions(argc, argv, opts, err))
     {
-        std::fprintf(stderr, "ze6173app: %s\n"
-                             "usage: ze6173app [--data DIR] [--com1 pty|none|DEVICE] [--com2 ...] "
-                             "[--com5 ...] [--window|--headless] [--board FILE]\n",
+        std::fprintf(stderr,
+                     "ze6173app: %s\n"
+                     "usage: ze6173app [--data DIR] [--com1 pty|none|DEVICE] [--com2 ...] "
+                     "[--com5 ...] [--window|--headless] [--board FILE]\n",
                      err.c_str());
         return 2;
     }
     if (opts.dataDir.empty()) opts.dataDir = DefaultDataFolder(argv[0]);
-    if (!SeedDataFolder(opts.dataDir, ZE_SOURCE_DIR "/data", err))
-    {
-        std::fprintf(stderr, "ze6173app: %s\n", err.c_str());
-        return 1;
-    }
+    if (!SeedDataFolder(opts.dataDir, ZE_SOURCE_DIR "/data", err)) return Fail(err);
     if (opts.boardFile.empty()) opts.boardFile = opts.dataDir + "/board.json";
-    std::fprintf(stderr, "ze6173app: data folder %s\n", opts.dataDir.c_str());
-    return 0;
+    platform::fs::SetDataRoot(opts.dataDir);
+    std::printf("ze6173app: data folder %s\n", opts.dataDir.c_str());
+
+    board::BoardConfig config;
+    try
+    {
+        config = board::LoadBoardConfig(opts.boardFile);
+    }
+    catch (const std::exception& e)
+    {
+        return Fail(opts.boardFile + ": " + e.what());
+    }
+    static board::Board theBoard(config, opts.dataDir);
+    for (int ch = 0; ch < 2; ++ch)
+        if (config.channels[ch].head && ch < config.analogBoards)
+        {
+            try
+            {
+                theBoard.PlugHead(ch, board::BuildHeadImage(board::HeadFromJson(*config.channels[ch].head)));
+            }
+            catch (const std::exception& e)
+            {
+                return Fail(opts.boardFile + ": channel " + std::to_string(ch) + " " + e.what());
+            }
+        }
+    theBoard.Attach();
+    static board::Acquisition acquisition(theBoard);
+
+    if (!platform::serial::ConfigurePorts(opts.com1, opts.com2, opts.com5, stdout, &err))
+        return Fail(err);
+    std::fflush(stdout);
+
+    StartInstrument();
+    acquisition.StartRealTime();
+
+    // Runs until stopped; SIGINT and SIGTERM end the process at once, as power-off does.
+    for (;;) pause();
 }

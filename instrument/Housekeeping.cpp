@@ -11,6 +11,7 @@
 #include "instrument/LookupTable.h"
 #include "instrument/MeasurementEngine.h"
 #include "instrument/PowerManagement.h"
+#include "instrument/SaveToFlash.h"
 #include "platform/fs/FileSystem.h"
 #include "remote/CommandExecutive.h"
 #include "ui/shell/ViewMessages.h"
@@ -101,6 +102,13 @@ void CHousekeeping::StartUp()
     CCommandExecutive::GetInstance();
     CFlashInterface* flash = CFlashInterface::GetInstance();
     CPowerManagement* power = CPowerManagement::GetInstance();
+    CPowerManagement::SetHousekeepingTriggerHook(&CHousekeeping::Trigger);
+    CPowerManagement::SetSwitchViewHook([](int view, BOOL wait) {
+        if (wait)
+            SendSwitchView(view);
+        else
+            PostSwitchView(view);
+    });
     power->OnActivity();
 
     dm->SetBufferLevel(0, 0.0f);
@@ -163,6 +171,12 @@ void CHousekeeping::StartUp()
         fpga->SetChannelNibble(c, 0);
     }
 
+    // What the measurement thread wakes.
+    CMeasurementEngine::SetPowerTickHook([] { CPowerManagement::GetInstance()->Tick(); });
+    CMeasurementEngine::SetHousekeepingHook(&CHousekeeping::Trigger);
+    CMeasurementEngine::SetSaveHook([](int index) {
+        if (CSaveToFlash* saver = CSaveToFlash::GetInstance(static_cast<BYTE>(index))) saver->Trigger();
+    });
     m_engine = new CMeasurementEngine();
     SendSwitchView(101);
 }
