@@ -130,8 +130,11 @@ HeadOptics DecodeHeadOptics(const std::vector<std::uint8_t>& img)
     HeadOptics h;
     if (img.size() < kHeadImageSize)
         return h;
-    h.valid = true;
     h.family = img[512];
+    // A blank or foreign image describes no head this board knows how to light.
+    h.valid = h.family >= 1 && h.family <= 5;
+    if (!h.valid)
+        return h;
     h.attenuator = img[540] != 0 && img[540] != ' ' && img[540] != 0xFF;
     const float tc = BeFloat(img, 607);
     h.timeConstant = tc > 0.0f ? tc * 0.33377835 : 0.0;

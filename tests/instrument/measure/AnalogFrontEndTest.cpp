@@ -238,3 +238,38 @@ TEST(FrontEndSamples, PulsesCarryMarkersAndTheirEnergy)
     EXPECT_TRUE(w[123] & kBaselineMarker);
 }
 } // namespace
+
+namespace
+{
+TEST(FrontEndHead, OpticsReadBackFromEveryDefaultHeadsImage)
+{
+    for (int family = 1; family <= 5; ++family)
+    {
+        const HeadDescription h = DefaultHead(family);
+        const HeadOptics o = DecodeHeadOptics(BuildHeadImage(h));
+        ASSERT_TRUE(o.valid) << family;
+        EXPECT_EQ(o.family, family);
+        EXPECT_EQ(o.attenuator, !h.attSerial.empty());
+        if (h.timeConstant > 0)
+            EXPECT_NEAR(o.timeConstant, h.timeConstant, 1e-5 * h.timeConstant);
+        else
+            EXPECT_EQ(o.timeConstant, 0.0);
+        ASSERT_EQ(o.table.size(), h.table.size());
+        for (size_t i = 0; i < h.table.size(); ++i)
+        {
+            EXPECT_EQ(o.table[i].wavelength, h.table[i].wavelength);
+            // The compact code keeps 12 bits of mantissa.
+            EXPECT_NEAR(o.table[i].responsivity, h.table[i].responsivity, h.table[i].responsivity / 2048);
+        }
+        const double w = (h.startWavelength + h.endWavelength) / 2.0;
+        EXPECT_NEAR(HeadResponsivity(ToDescription(o), w, false), HeadResponsivity(h, w, false),
+                    HeadResponsivity(h, w, false) / 1000);
+    }
+}
+
+TEST(FrontEndHead, BlankImageIsNoHead)
+{
+    EXPECT_FALSE(DecodeHeadOptics(std::vector<std::uint8_t>(2048, 0xFF)).valid);
+    EXPECT_FALSE(DecodeHeadOptics(std::vector<std::uint8_t>(100, 1)).valid);
+}
+} // namespace
