@@ -1,7 +1,5 @@
 #include "datamap/DataKeys.h"
 
-#include <cfloat>
-
 namespace
 {
 using T = EElementType;

@@ -18,8 +18,8 @@ struct SDataKey
     const wchar_t* key;
     unsigned maps; // kMapA, kMapB, kMapC bits
     EElementType type;
-    double initialA; // initial value in map A, or in map C
-    double initialB; // initial value in map B
+    double initialA;     // initial value in map A, or in map C
+    double initialB;     // initial value in map B
     const wchar_t* text; // initial value of a string element
 };
 

@@ -57,8 +57,7 @@ CDataObject* CreateElement(const SDataKey& row, double initial)
 CDataManager* CDataManager::GetInstance()
 {
     // Once made, the instance never changes: later calls need not take the mutex.
-    if (CDataManager* p = g_instance.load(std::memory_order_acquire))
-        return p;
+    if (CDataManager* p = g_instance.load(std::memory_order_acquire)) return p;
     HANDLE h = CreateMutex(nullptr, FALSE, L"CDataManager");
     WaitForSingleObject(h, INFINITE);
     CDataManager* p = g_instance.load(std::memory_order_acquire);
@@ -151,7 +150,8 @@ void CDataManager::BuildMaps()
         for (int m = 0; m < 3; ++m)
             for (const SDataKey& row : DataKeyTable())
                 if (row.maps & bits[m])
-                    m_maps[m].emplace(row.key, CreateElement(row, m == 1 ? row.initialB : row.initialA));
+                    m_maps[m].emplace(row.key,
+                                      CreateElement(row, m == 1 ? row.initialB : row.initialA));
     }
     catch (...)
     {
@@ -165,7 +165,8 @@ void CDataManager::BuildMaps()
     }
 }
 
-template <class T> void CDataManager::Bind(CElementObject<T>* (&slot)[kChannels], const wchar_t* key)
+template <class T>
+void CDataManager::Bind(CElementObject<T>* (&slot)[kChannels], const wchar_t* key)
 {
     for (int ch = 0; ch < kChannels; ++ch)
     {
@@ -202,8 +203,7 @@ void CDataManager::BindElements()
 
 CDataObject* CDataManager::Lookup(int ch, CString key) const
 {
-    if (ch < 0 || ch > 2)
-        return nullptr;
+    if (ch < 0 || ch > 2) return nullptr;
     auto it = m_maps[ch].find(key);
     return it == m_maps[ch].end() ? nullptr : it->second;
 }
@@ -211,8 +211,7 @@ CDataObject* CDataManager::Lookup(int ch, CString key) const
 std::vector<CString> CDataManager::GetKeys(int ch) const
 {
     std::vector<CString> keys;
-    if (ch < 0 || ch > 2)
-        return keys;
+    if (ch < 0 || ch > 2) return keys;
     for (const auto& [key, element] : m_maps[ch])
         keys.push_back(key);
     return keys;
@@ -246,12 +245,10 @@ int CDataManager::GetDigitalFilterPresets(int ch, const unsigned int** out)
 {
     if (!IsChannel(ch))
     {
-        if (out)
-            *out = nullptr;
+        if (out) *out = nullptr;
         return 0;
     }
-    if (out)
-        *out = m_filterPresets[ch];
+    if (out) *out = m_filterPresets[ch];
     m_presetsChanged[ch].store(0, kRelaxed);
     return kFilterPresets;
 }
@@ -263,8 +260,7 @@ int CDataManager::GetDigitalFilterPresetsChanged(int ch) const
 
 void CDataManager::SetDigitalFilterPreset(int ch, int i, unsigned int value)
 {
-    if (!IsChannel(ch) || i < 0 || i >= kFilterPresets)
-        return;
+    if (!IsChannel(ch) || i < 0 || i >= kFilterPresets) return;
     m_filterPresets[ch][i] = value;
     m_presetsChanged[ch].store(1, kRelaxed);
 }
@@ -276,10 +272,8 @@ unsigned int CDataManager::GetCustomWavelength(int i) const
 
 void CDataManager::SetCustomWavelength(int i, unsigned int value)
 {
-    if (i < 0 || i >= kCustomWavelengths)
-        return;
-    if (m_customWavelengths[i].load(kRelaxed) == value)
-        return;
+    if (i < 0 || i >= kCustomWavelengths) return;
+    if (m_customWavelengths[i].load(kRelaxed) == value) return;
     m_customWavelengths[i].store(value, kRelaxed);
     SetSettingsChanged(1);
 }
@@ -291,23 +285,20 @@ unsigned int CDataManager::GetStdWavelength(int i) const
 
 float CDataManager::GetRangeFullScale(int ch, int range) const
 {
-    if (!IsChannel(ch) || range < 0 || range >= kRanges)
-        return 0.0f;
+    if (!IsChannel(ch) || range < 0 || range >= kRanges) return 0.0f;
     return m_fullScale[ch][range].load(kRelaxed);
 }
 
 void CDataManager::SetRangeFullScale(int ch, int range, float value)
 {
-    if (!IsChannel(ch) || range < 0 || range >= kRanges)
-        return;
+    if (!IsChannel(ch) || range < 0 || range >= kRanges) return;
     m_fullScale[ch][range].store(value, kRelaxed);
     m_overRange[ch][range].store(0.98f * value, kRelaxed);
 }
 
 float CDataManager::GetOverRangeLimit(int ch, int range) const
 {
-    if (!IsChannel(ch) || range < 0 || range >= kRanges)
-        return 0.0f;
+    if (!IsChannel(ch) || range < 0 || range >= kRanges) return 0.0f;
     return m_overRange[ch][range].load(kRelaxed);
 }
 
@@ -315,8 +306,7 @@ float CDataManager::GetOverRangeLimit(int ch, int range) const
 
 void CDataManager::SetDetectorData(int ch, CDetectorData* p)
 {
-    if (IsChannel(ch))
-        m_detectorData[ch].store(p);
+    if (IsChannel(ch)) m_detectorData[ch].store(p);
 }
 
 CDetectorData* CDataManager::GetDetectorData(int ch) const
@@ -326,8 +316,7 @@ CDetectorData* CDataManager::GetDetectorData(int ch) const
 
 void CDataManager::SetAmplifierData(int ch, CAmplifierData* p)
 {
-    if (IsChannel(ch))
-        m_amplifierData[ch].store(p);
+    if (IsChannel(ch)) m_amplifierData[ch].store(p);
 }
 
 CAmplifierData* CDataManager::GetAmplifierData(int ch) const
@@ -337,8 +326,7 @@ CAmplifierData* CDataManager::GetAmplifierData(int ch) const
 
 void CDataManager::SetAnalogBoard(int ch, CAnalogBoard* p)
 {
-    if (IsChannel(ch))
-        m_analogBoard[ch].store(p);
+    if (IsChannel(ch)) m_analogBoard[ch].store(p);
 }
 
 CAnalogBoard* CDataManager::GetAnalogBoard(int ch) const
@@ -358,8 +346,7 @@ CDigitalFilter* CDataManager::GetDigitalFilterObject(int ch) const
 
 void CDataManager::SetDetectorType(int ch, int type)
 {
-    if (IsChannel(ch))
-        m_detectorTypes[ch].store(type, kRelaxed);
+    if (IsChannel(ch)) m_detectorTypes[ch].store(type, kRelaxed);
 }
 
 int CDataManager::GetDetectorType(int ch) const
@@ -414,8 +401,7 @@ BOOL CDataManager::IsScalingActive(int ch) const
 
 void CDataManager::SetScalingActive(int ch, BOOL b)
 {
-    if (IsChannel(ch))
-        m_scalingActive[ch].store(static_cast<BYTE>(b), kRelaxed);
+    if (IsChannel(ch)) m_scalingActive[ch].store(static_cast<BYTE>(b), kRelaxed);
 }
 
 BOOL CDataManager::IsRawMode(int ch) const
@@ -425,8 +411,7 @@ BOOL CDataManager::IsRawMode(int ch) const
 
 void CDataManager::SetRawMode(int ch, BOOL b)
 {
-    if (IsChannel(ch))
-        m_rawMode[ch].store(static_cast<BYTE>(b), kRelaxed);
+    if (IsChannel(ch)) m_rawMode[ch].store(static_cast<BYTE>(b), kRelaxed);
 }
 
 int CDataManager::TestAndClearSettingsChanged()
@@ -463,8 +448,7 @@ float CDataManager::GetStoreStdDev(int ch) const
 
 void CDataManager::ClearStore(int ch)
 {
-    if (IsChannel(ch))
-        m_dataStores[ch]->Clear();
+    if (IsChannel(ch)) m_dataStores[ch]->Clear();
 }
 
 int CDataManager::IsStoreContinuous(int ch) const
@@ -474,8 +458,7 @@ int CDataManager::IsStoreContinuous(int ch) const
 
 void CDataManager::SetStoreContinuous(int ch, int on)
 {
-    if (IsChannel(ch))
-        m_dataStores[ch]->SetContinuous(on);
+    if (IsChannel(ch)) m_dataStores[ch]->SetContinuous(on);
 }
 
 unsigned int CDataManager::GetStoreSize(int ch) const
@@ -485,8 +468,7 @@ unsigned int CDataManager::GetStoreSize(int ch) const
 
 void CDataManager::SetStoreSize(int ch, unsigned int n)
 {
-    if (IsChannel(ch))
-        m_dataStores[ch]->SetSize(n);
+    if (IsChannel(ch)) m_dataStores[ch]->SetSize(n);
 }
 
 int CDataManager::IsStoreRecording(int ch) const
@@ -496,8 +478,7 @@ int CDataManager::IsStoreRecording(int ch) const
 
 void CDataManager::SetStoreRecording(int ch, int on)
 {
-    if (IsChannel(ch))
-        m_dataStores[ch]->SetRecording(on);
+    if (IsChannel(ch)) m_dataStores[ch]->SetRecording(on);
 }
 
 unsigned int CDataManager::GetStoreInterval(int ch) const
@@ -507,8 +488,7 @@ unsigned int CDataManager::GetStoreInterval(int ch) const
 
 void CDataManager::SetStoreInterval(int ch, unsigned int n)
 {
-    if (IsChannel(ch))
-        m_dataStores[ch]->SetStoreInterval(n);
+    if (IsChannel(ch)) m_dataStores[ch]->SetStoreInterval(n);
 }
 
 unsigned int CDataManager::GetStoreRateUnits(int ch) const
@@ -518,8 +498,7 @@ unsigned int CDataManager::GetStoreRateUnits(int ch) const
 
 void CDataManager::SetStoreRateUnits(int ch, unsigned int i)
 {
-    if (IsChannel(ch))
-        m_dataStores[ch]->SetStoreRateUnits(i);
+    if (IsChannel(ch)) m_dataStores[ch]->SetStoreRateUnits(i);
 }
 
 unsigned int CDataManager::GetStoreTimeUnits(int ch) const
@@ -529,8 +508,7 @@ unsigned int CDataManager::GetStoreTimeUnits(int ch) const
 
 void CDataManager::SetStoreTimeUnits(int ch, unsigned int i)
 {
-    if (IsChannel(ch))
-        m_dataStores[ch]->SetStoreTimeUnits(i);
+    if (IsChannel(ch)) m_dataStores[ch]->SetStoreTimeUnits(i);
 }
 
 unsigned int CDataManager::GetTimeUnitFactor(int i)
@@ -550,8 +528,7 @@ unsigned int CDataManager::GetTimeUnitFactor(int i)
 
 float CDataManager::GetSampleTime(int ch) const
 {
-    if (!IsChannel(ch))
-        return 0.0f;
+    if (!IsChannel(ch)) return 0.0f;
     switch (GetDetectorType(ch))
     {
     case 1:

@@ -33,10 +33,10 @@ class CAnalogBoard;
 // Per-channel keys with a plain getter and setter.
 #define ZE_DM_CHANNEL_GETSET(X)                                                                    \
     X(LMVBU, L"LMVBU", float)                                                                      \
-    X(LMC, L"LMC", UINT)                                                                   \
-    X(ADCCount, L"ADCCOUNT", UINT)                                                         \
+    X(LMC, L"LMC", UINT)                                                                           \
+    X(ADCCount, L"ADCCOUNT", UINT)                                                                 \
     X(LMFreq, L"LMFREQ", float)                                                                    \
-    X(WL, L"WL", USHORT)                                                                   \
+    X(WL, L"WL", USHORT)                                                                           \
     X(Mode, L"MODE", enumModes)                                                                    \
     X(Units, L"UNITS", enumUnitType)                                                               \
     X(RangeMode, L"RANGEMODE", enumRangeMode)                                                      \
@@ -78,7 +78,7 @@ class CAnalogBoard;
 #define ZE_DM_CHANNEL_GET(X)                                                                       \
     X(LMV, L"LMV", float)                                                                          \
     X(LDMV, L"LDMV", float)                                                                        \
-    X(DigitalFilter, L"DIGITALFILTER", UINT)                                               \
+    X(DigitalFilter, L"DIGITALFILTER", UINT)                                                       \
     X(DisplayPrecision, L"DISPLAYPRECISION", int)                                                  \
     X(RefUnitPrefixIndex, L"REFUNITPREFIX", int)                                                   \
     X(Offset1Prefix, L"OFFSET1PREFIX", int)                                                        \
@@ -86,7 +86,7 @@ class CAnalogBoard;
     X(Multiplier2, L"MULTIPLIER2", float)                                                          \
     X(Offset1, L"OFFSET1", float)                                                                  \
     X(ZeroOffset, L"ZEROOFFSET", float)                                                            \
-    X(MeasTimeout, L"MEASTIMEOUT", UINT)                                                   \
+    X(MeasTimeout, L"MEASTIMEOUT", UINT)                                                           \
     X(ThermPredict, L"THERMPREDICT", int)                                                          \
     X(ThermAutoScale, L"THERMAUTOSCALE", int)
 
@@ -111,7 +111,7 @@ class CAnalogBoard;
     X(BeepEnabled, L"BEEPENABLED", int)                                                            \
     X(ThumbDrive, L"THUMBDRIVE", int)                                                              \
     X(MeasPriority, L"MEASPRIORITY", int)                                                          \
-    X(TriggerExtEnable, L"TRIGGEREXTENABLE", UCHAR)                                        \
+    X(TriggerExtEnable, L"TRIGGEREXTENABLE", UCHAR)                                                \
     X(StreamingEnabled, L"STREAMINGENABLED", int)                                                  \
     X(PwrMgmtState, L"PWRMGMTSTATE", T_PWR_MGMT_STATE)                                             \
     X(Calibration, L"CALIBRATION", int)                                                            \
@@ -176,17 +176,25 @@ public:
 
     // ---- Plain typed accessors
 #define ZE_DM_DECL_CH_GET(Name, KEY, Type)                                                         \
-    Type Get##Name(int ch) const { return IsChannel(ch) ? m_el.Name[ch]->GetValue() : Type{}; }
+    Type Get##Name(int ch) const                                                                   \
+    {                                                                                              \
+        return IsChannel(ch) ? m_el.Name[ch]->GetValue() : Type{};                                 \
+    }
 #define ZE_DM_DECL_CH_SET(Name, KEY, Type)                                                         \
     void Set##Name(int ch, Type v)                                                                 \
     {                                                                                              \
-        if (IsChannel(ch))                                                                         \
-            m_el.Name[ch]->SetValue(v);                                                            \
+        if (IsChannel(ch)) m_el.Name[ch]->SetValue(v);                                             \
     }
 #define ZE_DM_DECL_IN_GET(Name, KEY, Type)                                                         \
-    Type Get##Name() const { return m_el.Name->GetValue(); }
+    Type Get##Name() const                                                                         \
+    {                                                                                              \
+        return m_el.Name->GetValue();                                                              \
+    }
 #define ZE_DM_DECL_IN_SET(Name, KEY, Type)                                                         \
-    void Set##Name(Type v) { m_el.Name->SetValue(v); }
+    void Set##Name(Type v)                                                                         \
+    {                                                                                              \
+        m_el.Name->SetValue(v);                                                                    \
+    }
 
     ZE_DM_CHANNEL_GETSET(ZE_DM_DECL_CH_GET)
     ZE_DM_CHANNEL_GETSET(ZE_DM_DECL_CH_SET)
@@ -200,7 +208,10 @@ public:
     // Checked prefix setters: an index outside 0 to 9 throws CQuorException
     // ("CDataManager", the setter's name, "Invalid nIndex parameter:  %d").
 #define ZE_DM_DECL_PREFIX(Name, KEY)                                                               \
-    void Set##Name(int ch, int index) { SetCheckedPrefix(m_el.Name, ch, index, L"Set" #Name); }
+    void Set##Name(int ch, int index)                                                              \
+    {                                                                                              \
+        SetCheckedPrefix(m_el.Name, ch, index, L"Set" #Name);                                      \
+    }
     ZE_DM_CHANNEL_PREFIX(ZE_DM_DECL_PREFIX)
 #undef ZE_DM_DECL_PREFIX
 
@@ -237,7 +248,10 @@ public:
     void SetDfltBrightness(int level, BOOL persist);
     // Keeps the state and switches the display backlight power.
     void SetBacklightOn(BYTE on);
-    BYTE GetBacklightOn() const { return m_backlightOn.load(std::memory_order_relaxed); }
+    BYTE GetBacklightOn() const
+    {
+        return m_backlightOn.load(std::memory_order_relaxed);
+    }
     // Stores, then the echo of "COM1:" and "COM5:" follows.
     void SetEcho(int on);
     // Stores; a change marks the settings changed.
@@ -309,18 +323,48 @@ public:
     void SetScalingActive(int ch, BOOL b);
     BOOL IsRawMode(int ch) const;
     void SetRawMode(int ch, BOOL b);
-    void SetCurrentScalingFlag(BYTE b) { m_currentScaling.store(b, std::memory_order_relaxed); }
-    BYTE GetCurrentScalingFlag() const { return m_currentScaling.load(std::memory_order_relaxed); }
-    void SetBlinkPhase(int b) { m_blinkPhase.store(b, std::memory_order_relaxed); }
-    int GetBlinkPhase() const { return m_blinkPhase.load(std::memory_order_relaxed); }
-    void SetHWConfig(unsigned int v) { m_hwConfig.store(v, std::memory_order_relaxed); }
-    unsigned int GetHWConfig() const { return m_hwConfig.load(std::memory_order_relaxed); }
+    void SetCurrentScalingFlag(BYTE b)
+    {
+        m_currentScaling.store(b, std::memory_order_relaxed);
+    }
+    BYTE GetCurrentScalingFlag() const
+    {
+        return m_currentScaling.load(std::memory_order_relaxed);
+    }
+    void SetBlinkPhase(int b)
+    {
+        m_blinkPhase.store(b, std::memory_order_relaxed);
+    }
+    int GetBlinkPhase() const
+    {
+        return m_blinkPhase.load(std::memory_order_relaxed);
+    }
+    void SetHWConfig(unsigned int v)
+    {
+        m_hwConfig.store(v, std::memory_order_relaxed);
+    }
+    unsigned int GetHWConfig() const
+    {
+        return m_hwConfig.load(std::memory_order_relaxed);
+    }
     // Non-zero on battery; 0 (mains) until the power source is known.
-    int IsOnBattery() const { return m_onBattery.load(std::memory_order_relaxed); }
+    int IsOnBattery() const
+    {
+        return m_onBattery.load(std::memory_order_relaxed);
+    }
     // Where the power source is known (the board's supply), it is set here.
-    void SetOnBattery(int b) { m_onBattery.store(b, std::memory_order_relaxed); }
-    void SetSettingsChanged(BYTE b) { m_settingsChanged.store(b, std::memory_order_relaxed); }
-    BYTE GetSettingsChanged() const { return m_settingsChanged.load(std::memory_order_relaxed); }
+    void SetOnBattery(int b)
+    {
+        m_onBattery.store(b, std::memory_order_relaxed);
+    }
+    void SetSettingsChanged(BYTE b)
+    {
+        m_settingsChanged.store(b, std::memory_order_relaxed);
+    }
+    BYTE GetSettingsChanged() const
+    {
+        return m_settingsChanged.load(std::memory_order_relaxed);
+    }
     // 1 and clears the flag when it was set, else 0.
     int TestAndClearSettingsChanged();
 
@@ -375,7 +419,10 @@ public:
 private:
     CDataManager();
 
-    static bool IsChannel(int ch) { return ch == 0 || ch == 1; }
+    static bool IsChannel(int ch)
+    {
+        return ch == 0 || ch == 1;
+    }
     void BuildMaps();
     void BindElements();
     template <class T> void Bind(CElementObject<T>* (&slot)[kChannels], const wchar_t* key);

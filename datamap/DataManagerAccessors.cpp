@@ -17,8 +17,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 void CDataManager::SetLMV(int ch, float value)
 {
-    if (GetRun() == 0 || !IsChannel(ch))
-        return;
+    if (GetRun() == 0 || !IsChannel(ch)) return;
     const unsigned int r = GetRange(ch);
     const int mode = GetMode(ch);
     const int type = GetDetectorType(ch);
@@ -27,7 +26,8 @@ void CDataManager::SetLMV(int ch, float value)
     bool over = false;
     if (type == 2 && GetRangeMode(ch) == RANGEMODE_AUTO)
         over = false;
-    else if (mode == MODE_CW_INTEGRATE || mode == MODE_PULSE_CONTINUOUS || mode == MODE_PULSE_SINGLE)
+    else if (mode == MODE_CW_INTEGRATE || mode == MODE_PULSE_CONTINUOUS ||
+             mode == MODE_PULSE_SINGLE)
         over = m_el.LMP[ch]->GetValue() >= limit;
     else
         over = GetScaledZeroOffset(ch) + value >= limit && limit > 0.0f &&
@@ -55,12 +55,10 @@ void CDataManager::SetLMV(int ch, float value)
 
 float CDataManager::GetScaledZeroOffset(int ch) const
 {
-    if (!IsChannel(ch))
-        return 0.0f;
+    if (!IsChannel(ch)) return 0.0f;
     const float zero = GetZeroOffset(ch);
     const int u = GetOffsetUnits(ch);
-    if (GetDetectorType(ch) == 2 || u < 2 || u > 11)
-        return zero;
+    if (GetDetectorType(ch) == 2 || u < 2 || u > 11) return zero;
     switch (u)
     {
     case UNITS_WATTS:
@@ -77,8 +75,7 @@ float CDataManager::GetScaledZeroOffset(int ch) const
     {
         const float resp = GetResponsivity(ch);
         const float spot = GetSpotSize(ch);
-        if (resp == 0.0f || spot == 0.0f)
-            return FLT_MAX;
+        if (resp == 0.0f || spot == 0.0f) return FLT_MAX;
         const float scaled = (1.0f / resp / spot) * zero;
         return u == UNITS_SUN ? scaled * 10.0f : scaled;
     }
@@ -91,14 +88,12 @@ float CDataManager::GetScaledZeroOffset(int ch) const
 
 void CDataManager::SetLDMV(int ch, float value)
 {
-    if (IsChannel(ch) && GetRun() != 0)
-        m_el.LDMV[ch]->SetValue(value);
+    if (IsChannel(ch) && GetRun() != 0) m_el.LDMV[ch]->SetValue(value);
 }
 
 void CDataManager::SetRange(int ch, unsigned short range)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.Range[ch]->SetValue(static_cast<unsigned short>(range & 0xFF));
     m_filters[ch]->Reset();
 }
@@ -110,16 +105,14 @@ unsigned short CDataManager::GetRange(int ch) const
 
 void CDataManager::SetZeroOffset(int ch, float value)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.ZeroOffset[ch]->SetValue(value);
     m_filters[ch]->Reset();
 }
 
 void CDataManager::SetDigitalFilter(int ch, unsigned int n)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.DigitalFilter[ch]->SetValue(n);
     m_filters[ch]->SetWindow(n);
 }
@@ -127,14 +120,14 @@ void CDataManager::SetDigitalFilter(int ch, unsigned int n)
 void CDataManager::UpdateScalingActive(int ch)
 {
     const bool active = m_el.Multiplier1[ch]->GetValue() != 1.0f ||
-                        m_el.Multiplier2[ch]->GetValue() != 1.0f || m_el.Offset1[ch]->GetValue() != 0.0f;
+                        m_el.Multiplier2[ch]->GetValue() != 1.0f ||
+                        m_el.Offset1[ch]->GetValue() != 0.0f;
     m_scalingActive[ch].store(active ? 1 : 0, kRelaxed);
 }
 
 void CDataManager::SetMultiplier1(int ch, float value)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.Multiplier1[ch]->SetValue(value);
     SetSettingsChanged(1);
     UpdateScalingActive(ch);
@@ -142,8 +135,7 @@ void CDataManager::SetMultiplier1(int ch, float value)
 
 void CDataManager::SetMultiplier2(int ch, float value)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.Multiplier2[ch]->SetValue(value);
     SetSettingsChanged(1);
     UpdateScalingActive(ch);
@@ -151,8 +143,7 @@ void CDataManager::SetMultiplier2(int ch, float value)
 
 void CDataManager::SetOffset1(int ch, float value)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.Offset1[ch]->SetValue(value);
     SetSettingsChanged(1);
     UpdateScalingActive(ch);
@@ -160,8 +151,7 @@ void CDataManager::SetOffset1(int ch, float value)
 
 void CDataManager::SetOffset1Prefix(int ch, int index)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.Offset1Prefix[ch]->SetValue(index);
     SetSettingsChanged(1);
 }
@@ -173,26 +163,22 @@ void CDataManager::SetCheckedPrefix(CElementObject<int>* const* slot, int ch, in
     if (index < 0 || index >= kPrefixCount)
         throw CQuorException(L"CDataManager", function,
                              CString::Formatted(L"Invalid nIndex parameter:  %d", index));
-    if (IsChannel(ch))
-        slot[ch]->SetValue(index);
+    if (IsChannel(ch)) slot[ch]->SetValue(index);
 }
 
 void CDataManager::SetDisplayPrecision(int ch, int digits)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.DisplayPrecision[ch]->SetValue(digits);
     if (m_displayPrecisionCopy[ch].exchange(digits, kRelaxed) != digits)
     {
-        if (CDetectorData* det = GetDetectorData(ch))
-            det->SetDisplayPrecision(digits, TRUE);
+        if (CDetectorData* det = GetDetectorData(ch)) det->SetDisplayPrecision(digits, TRUE);
     }
 }
 
 void CDataManager::SetMeasTimeout(int ch, unsigned int value)
 {
-    if (!IsChannel(ch))
-        return;
+    if (!IsChannel(ch)) return;
     m_el.MeasTimeout[ch]->SetValue(value);
     if (m_measTimeoutCopy[ch].exchange(value, kRelaxed) != value)
     {
@@ -203,26 +189,21 @@ void CDataManager::SetMeasTimeout(int ch, unsigned int value)
 
 void CDataManager::SetThermPredict(int ch, int on)
 {
-    if (!IsChannel(ch) || m_el.ThermPredict[ch]->GetValue() == on)
-        return;
+    if (!IsChannel(ch) || m_el.ThermPredict[ch]->GetValue() == on) return;
     m_el.ThermPredict[ch]->SetValue(on);
-    if (CDetectorData* det = GetDetectorData(ch))
-        det->SetThermPrediction(on, TRUE);
+    if (CDetectorData* det = GetDetectorData(ch)) det->SetThermPrediction(on, TRUE);
 }
 
 void CDataManager::SetThermAutoScale(int ch, int on)
 {
-    if (!IsChannel(ch) || m_el.ThermAutoScale[ch]->GetValue() == on)
-        return;
+    if (!IsChannel(ch) || m_el.ThermAutoScale[ch]->GetValue() == on) return;
     m_el.ThermAutoScale[ch]->SetValue(on);
-    if (CDetectorData* det = GetDetectorData(ch))
-        det->SetThermAutoscale(on, TRUE);
+    if (CDetectorData* det = GetDetectorData(ch)) det->SetThermAutoscale(on, TRUE);
 }
 
 int CDataManager::GetFilterState(int ch) const
 {
-    if (!IsChannel(ch))
-        return 0;
+    if (!IsChannel(ch)) return 0;
     return (GetDigitalFilter(ch) != 0 ? 2 : 0) + (GetAnalogFilter(ch) != 0 ? 1 : 0);
 }
 
@@ -264,8 +245,7 @@ void CDataManager::SetEcho(int on)
 void CDataManager::SetMeasView(int view)
 {
     m_el.MeasView->SetValue(view);
-    if (m_measViewCopy.exchange(view, kRelaxed) != view)
-        SetSettingsChanged(1);
+    if (m_measViewCopy.exchange(view, kRelaxed) != view) SetSettingsChanged(1);
 }
 
 void CDataManager::SetDownloadPercent(float percent)
@@ -283,14 +263,12 @@ int CDataManager::GetAttenuator(int ch) const
 
 void CDataManager::SetAttenuator(int ch, int state, BOOL persist)
 {
-    if (CDetectorData* det = GetDetectorData(ch))
-        det->SetAttStatus(state, persist);
+    if (CDetectorData* det = GetDetectorData(ch)) det->SetAttStatus(state, persist);
 }
 
 void CDataManager::SetSpotSize(int ch, float value, BOOL persist)
 {
-    if (CDetectorData* det = GetDetectorData(ch))
-        det->SetSpotSize(value, persist);
+    if (CDetectorData* det = GetDetectorData(ch)) det->SetSpotSize(value, persist);
 }
 
 float CDataManager::GetSpotSize(int ch) const
@@ -307,8 +285,7 @@ float CDataManager::GetDetSize(int ch) const
 
 void CDataManager::SetSatLevel(int ch, float value, BOOL persist)
 {
-    if (CDetectorData* det = GetDetectorData(ch))
-        det->SetSatLevel(value, persist);
+    if (CDetectorData* det = GetDetectorData(ch)) det->SetSatLevel(value, persist);
 }
 
 float CDataManager::GetSatLevel(int ch) const

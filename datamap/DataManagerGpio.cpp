@@ -25,6 +25,7 @@ struct SGpioStep
 };
 
 // GPIO16, GPIO80 and GPIO33: alternate function 0, then output.
+// clang-format off
 constexpr SGpioStep kSteps[] = {
     {kGAFR0_U, 0x3u, 0},       // GPIO16
     {kGPDR0, 0, 1u << 16},     // GPIO16
@@ -33,6 +34,7 @@ constexpr SGpioStep kSteps[] = {
     {kGAFR1_L, 0x3u << 2, 0},  // GPIO33
     {kGPDR1, 0, 1u << 1},      // GPIO33
 };
+// clang-format on
 
 // Mapped once for the process.
 std::atomic<DWORD> g_gpioBase{0};

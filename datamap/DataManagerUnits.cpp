@@ -16,6 +16,7 @@ struct SUnitNames
 };
 
 // Indexed by enumUnitType; the last row answers any other code.
+// clang-format off
 constexpr SUnitNames kUnitNames[kUnitTypeCount + 1] = {
     {L"A", L"Amps", L"A", L"A", 1},
     {L"V", L"Volts", L"V", L"V", 1},
@@ -31,6 +32,7 @@ constexpr SUnitNames kUnitNames[kUnitTypeCount + 1] = {
     {L"Sun", L"Sun", L"Sun", L"S", 0},
     {L" ", L"Unknown", L" ", L"U", 0},
 };
+// clang-format on
 
 const SUnitNames& UnitRow(int unit)
 {
@@ -49,9 +51,15 @@ constexpr struct
     int unit;
     int areaUnit; // with a second "A"; -1 when there is none
 } kUnitLetters[] = {
-    {L'A', UNITS_AMPS, -1},  {L'V', UNITS_VOLTS, -1}, {L'W', UNITS_WATTS, UNITS_WATTS_CM2},
-    {L'J', UNITS_JOULES, UNITS_JOULES_CM2}, {L'D', UNITS_DBM, -1},  {L'L', UNITS_LUX, -1},
-    {L'H', UNITS_HERTZ, -1}, {L'B', UNITS_DB, -1},    {L'P', UNITS_PERCENT, -1},
+    {L'A', UNITS_AMPS, -1},
+    {L'V', UNITS_VOLTS, -1},
+    {L'W', UNITS_WATTS, UNITS_WATTS_CM2},
+    {L'J', UNITS_JOULES, UNITS_JOULES_CM2},
+    {L'D', UNITS_DBM, -1},
+    {L'L', UNITS_LUX, -1},
+    {L'H', UNITS_HERTZ, -1},
+    {L'B', UNITS_DB, -1},
+    {L'P', UNITS_PERCENT, -1},
     {L'S', UNITS_SUN, -1},
 };
 
@@ -86,15 +94,12 @@ int CDataManager::IsUnitPrefixable(int unit)
 
 int CDataManager::ParseUnitLetter(const CString& text)
 {
-    if (text.IsEmpty() || text == L" ")
-        return 0;
+    if (text.IsEmpty() || text == L" ") return 0;
     const wchar_t first = text.GetAt(0);
     for (const auto& row : kUnitLetters)
     {
-        if (row.letter != first)
-            continue;
-        if (row.areaUnit >= 0 && text.GetLength() > 1 && text.GetAt(1) == L'A')
-            return row.areaUnit;
+        if (row.letter != first) continue;
+        if (row.areaUnit >= 0 && text.GetLength() > 1 && text.GetAt(1) == L'A') return row.areaUnit;
         return row.unit;
     }
     return -1;
@@ -113,8 +118,7 @@ double CDataManager::GetPrefixFactor(int index)
 int CDataManager::ScaleToPrefix(float& v, int minIndex, int maxIndex)
 {
     int p = kNoPrefix;
-    if (v == 0.0f)
-        return p;
+    if (v == 0.0f) return p;
     while (std::fabs(v) < 1.0f && p > minIndex)
     {
         v *= 1000.0f;
@@ -133,8 +137,7 @@ void CDataManager::FormatRangeFullScale(CString& out, int ch, int range) const
     float v = GetRangeFullScale(ch, range);
     const int unit = GetUnits(ch);
     int p = kNoPrefix;
-    if (v != 0.0f && IsUnitPrefixable(unit))
-        p = ScaleToPrefix(v);
+    if (v != 0.0f && IsUnitPrefixable(unit)) p = ScaleToPrefix(v);
     static constexpr float kPowersOfTen[] = {1.0f, 10.0f, 100.0f, 1000.0f};
     int digits = 1;
     while (digits < 4 && std::fabs(v) >= kPowersOfTen[digits])
@@ -151,8 +154,7 @@ CString CDataManager::FormatBuildDate(const CString& date)
     int month = 1;
     const CString name = date.Left(3);
     for (int i = 0; i < 12; ++i)
-        if (name == kMonths[i])
-            month = i + 1;
+        if (name == kMonths[i]) month = i + 1;
     const int day = static_cast<int>(std::wcstol(date.Mid(4, 2).GetString(), nullptr, 10));
     const int year = static_cast<int>(std::wcstol(date.Right(4).GetString(), nullptr, 10)) - 2000;
     CString out;

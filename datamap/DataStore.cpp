@@ -12,16 +12,16 @@ namespace
 std::atomic<CDataStore::FileWriter> g_fileWriter{nullptr};
 
 const wchar_t* const kHeaderPrefixes[CDataStore::kHeaderLines] = {
-    L"Detector Model: ", L"Detector SN: ",   L"Meter Model: ",    L"Wavelength: ",
-    L"Attenuator Status: ", L"Range Mode: ", L"Store Interval: ", L"Analog Filter: ",
-    L"Digital Filter: ", L"Mode: ",          L"Responsivity: ",
+    L"Detector Model: ",    L"Detector SN: ", L"Meter Model: ",    L"Wavelength: ",
+    L"Attenuator Status: ", L"Range Mode: ",  L"Store Interval: ", L"Analog Filter: ",
+    L"Digital Filter: ",    L"Mode: ",        L"Responsivity: ",
 };
 
 const wchar_t* const kAnalogFilterNames[] = {L"None", L"250kHz", L"12.5kHz", L"1kHz", L"5Hz"};
 
 const wchar_t* const kModeNames[] = {
-    L"CW Continuous",    L"CW Single",       L"CW Integrate", L"Pk-Pk Continuous",
-    L"Pk-Pk Single",     L"Pulse Continuous", L"Pulse Single", L"RMS",
+    L"CW Continuous", L"CW Single",        L"CW Integrate", L"Pk-Pk Continuous",
+    L"Pk-Pk Single",  L"Pulse Continuous", L"Pulse Single", L"RMS",
 };
 
 class CLock
@@ -54,8 +54,7 @@ CDataStore::CDataStore(int channel, CDataManager* owner) : m_channel(channel), m
         m_hSaveThread = CreateThread(nullptr, 0, &CDataStore::SaveThreadProc, this, 0, nullptr);
     if (!m_hSaveThread)
     {
-        if (m_hSaveSemaphore)
-            CloseHandle(m_hSaveSemaphore);
+        if (m_hSaveSemaphore) CloseHandle(m_hSaveSemaphore);
         DeleteCriticalSection(&m_lock);
         throw CQuorException(L"CDataStore", L"CDataStore()", L"Failed to create Save Thread");
     }
@@ -84,16 +83,14 @@ DWORD CDataStore::SaveThreadProc(LPVOID param)
     for (;;)
     {
         WaitForSingleObject(self->m_hSaveSemaphore, INFINITE);
-        if (self->m_quit.load())
-            return 0;
+        if (self->m_quit.load()) return 0;
         self->SaveToFile();
     }
 }
 
 void CDataStore::SaveToFile()
 {
-    if (auto writer = g_fileWriter.load())
-        writer(*this);
+    if (auto writer = g_fileWriter.load()) writer(*this);
 }
 
 void CDataStore::RequestSave()
@@ -105,14 +102,11 @@ void CDataStore::AddSample(float x)
 {
     CLock lock(&m_lock);
     ++m_readingCounter;
-    if (m_readingCounter % m_interval.load(kRelaxed) != 0)
-        return;
-    if (!m_recording.load(kRelaxed) || !(x < FLT_MAX))
-        return;
+    if (m_readingCounter % m_interval.load(kRelaxed) != 0) return;
+    if (!m_recording.load(kRelaxed) || !(x < FLT_MAX)) return;
     // A stop of an empty store leaves no position to write.
     const unsigned int cap = m_capacity.load(kRelaxed);
-    if (cap == 0)
-        return;
+    if (cap == 0) return;
     const bool ring = m_continuous.load(kRelaxed) != 0;
     unsigned int count = m_count.load(kRelaxed);
     unsigned int write = m_write.load(kRelaxed);
@@ -122,24 +116,20 @@ void CDataStore::AddSample(float x)
         return;
     }
     m_newData.store(1, kRelaxed);
-    if (count < cap)
-        m_count.store(++count, kRelaxed);
+    if (count < cap) m_count.store(++count, kRelaxed);
     // The capacity can have shrunk under a ring (a smaller size, a switch from a full
     // fill-once store): keep every position inside it.
-    if (write >= cap)
-        write %= cap;
+    if (write >= cap) write %= cap;
     m_samples[write].store(x, kRelaxed);
     ++write;
     if (ring)
     {
         // A full ring's oldest sample is the one the next sample overwrites.
         write %= cap;
-        if (count >= cap)
-            m_oldest.store(write, kRelaxed);
+        if (count >= cap) m_oldest.store(write, kRelaxed);
     }
     m_write.store(write, kRelaxed);
-    if (!ring && count == cap)
-        m_recording.store(0, kRelaxed);
+    if (!ring && count == cap) m_recording.store(0, kRelaxed);
 }
 
 void CDataStore::SetRecording(int on)
@@ -215,16 +205,14 @@ BOOL CDataStore::IsPartlyFilled() const
 WORD CDataStore::GetPercentFull() const
 {
     const unsigned int cap = GetCapacity();
-    if (cap == 0)
-        return 0;
+    if (cap == 0) return 0;
     return static_cast<WORD>(100ull * GetCount() / cap);
 }
 
 float CDataStore::SampleAt(unsigned int i) const
 {
     const unsigned int cap = m_capacity.load(kRelaxed);
-    if (cap == 0)
-        return 0.0f;
+    if (cap == 0) return 0.0f;
     return m_samples[(m_oldest.load(kRelaxed) + i) % cap].load(kRelaxed);
 }
 
@@ -238,10 +226,8 @@ unsigned int CDataStore::CopyDecimated(float* out, unsigned int n, unsigned int 
 {
     CLock lock(&m_lock);
     const unsigned int count = m_count.load(kRelaxed);
-    if (start > count)
-        start = 0;
-    if (n > count)
-        n = count;
+    if (start > count) start = 0;
+    if (n > count) n = count;
     float pos = 0.0f;
     for (unsigned int k = 0; k < n; ++k)
     {
@@ -253,12 +239,10 @@ unsigned int CDataStore::CopyDecimated(float* out, unsigned int n, unsigned int 
 
 void CDataStore::ComputeStatistics()
 {
-    if (!m_newData.load(kRelaxed) || m_count.load(kRelaxed) == 0)
-        return;
+    if (!m_newData.load(kRelaxed) || m_count.load(kRelaxed) == 0) return;
     CLock lock(&m_lock);
     const unsigned int count = m_count.load(kRelaxed);
-    if (count == 0)
-        return;
+    if (count == 0) return;
     if (count == 1)
     {
         const float x = SampleAt(0);
@@ -276,10 +260,8 @@ void CDataStore::ComputeStatistics()
         for (unsigned int i = 0; i < count; ++i)
         {
             const float x = SampleAt(i);
-            if (x > hi)
-                hi = x;
-            if (x < lo)
-                lo = x;
+            if (x > hi) hi = x;
+            if (x < lo) lo = x;
             sum += x;
         }
         const float mean = sum / static_cast<float>(count);
@@ -356,8 +338,7 @@ void CDataStore::Stop()
 
 CString CDataStore::GetHeaderLine(int i) const
 {
-    if (i < 0 || i >= kHeaderLines)
-        return CString();
+    if (i < 0 || i >= kHeaderLines) return CString();
     std::lock_guard text(m_textLock);
     return m_header[i];
 }

@@ -22,11 +22,9 @@ double CDigitalFilter::Filter(double x)
     }
     else
     {
-        if (m_reset)
-            ClearHistory();
+        if (m_reset) ClearHistory();
         m_sum += x;
-        if (m_count < n)
-            ++m_count;
+        if (m_count < n) ++m_count;
         m_ring[m_write] = x;
         m_write = (m_write + 1) % n;
         m_output = m_sum / m_count;

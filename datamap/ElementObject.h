@@ -57,8 +57,7 @@ namespace datamap::detail
 inline HANDLE CreateElementMutex()
 {
     HANDLE h = CreateMutex(nullptr, FALSE, nullptr);
-    if (!h)
-        throw CQuorException(L"CElementObject", L"Constructor", L"CreateMutex Failed!");
+    if (!h) throw CQuorException(L"CElementObject", L"Constructor", L"CreateMutex Failed!");
     return h;
 }
 } // namespace datamap::detail
@@ -71,7 +70,10 @@ template <class T> class CElementObject : public CDataObject
 public:
     using value_type = T;
 
-    explicit CElementObject(T initial) : m_value(initial), m_hMutex(datamap::detail::CreateElementMutex()) {}
+    explicit CElementObject(T initial)
+        : m_value(initial), m_hMutex(datamap::detail::CreateElementMutex())
+    {
+    }
     ~CElementObject() override { CloseHandle(m_hMutex); }
 
     T GetValue() const { return m_value.load(std::memory_order_relaxed); }

@@ -53,7 +53,8 @@ TEST_F(AccessorTest, CheckedPrefixSettersThrowOutsideZeroToNine)
             {
                 EXPECT_EQ(e.GetClassName(), L"CDataManager");
                 EXPECT_EQ(e.GetFunctionName(), c.name);
-                EXPECT_EQ(e.GetMessage(), CString::Formatted(L"Invalid nIndex parameter:  %d", bad));
+                EXPECT_EQ(e.GetMessage(),
+                          CString::Formatted(L"Invalid nIndex parameter:  %d", bad));
             }
             EXPECT_EQ(element->GetValue(), 5);
         }
@@ -177,10 +178,22 @@ TEST_F(AccessorTest, PlainAccessorsReachTheirOwnKeys)
 
 // Side effects on parts that connect themselves: what each connection receives.
 std::vector<int> g_calls;
-void RecordKeypad(BYTE level) { g_calls.push_back(1000 + level); }
-void RecordBrightness(int level) { g_calls.push_back(2000 + level); }
-void RecordBacklight(BYTE on) { g_calls.push_back(3000 + on); }
-void RecordEcho(int source, BOOL on) { g_calls.push_back(4000 + source * 10 + on); }
+void RecordKeypad(BYTE level)
+{
+    g_calls.push_back(1000 + level);
+}
+void RecordBrightness(int level)
+{
+    g_calls.push_back(2000 + level);
+}
+void RecordBacklight(BYTE on)
+{
+    g_calls.push_back(3000 + on);
+}
+void RecordEcho(int source, BOOL on)
+{
+    g_calls.push_back(4000 + source * 10 + on);
+}
 
 TEST_F(AccessorTest, HardwareSettersDriveTheirConnections)
 {

@@ -1,7 +1,7 @@
 // The channel data store: fill-once and ring at the capacity edge, interval, stop,
 // statistics against a direct computation, decimated copies and save requests.
-#include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
+#include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +157,7 @@ TEST_F(DataStoreTest, StopToZeroCapacityWhileAddingNeverDividesByZero)
         store().SetRecording(1);
         store().Clear();
         store().Stop(); // capacity := count, often 0
-        if (store().GetCapacity() == 0)
-            ++emptyStops;
+        if (store().GetCapacity() == 0) ++emptyStops;
         const WORD percent = store().GetPercentFull();
         EXPECT_TRUE(percent == 0 || percent == 100) << percent;
         (void)store().GetAt(0);
@@ -349,8 +348,9 @@ TEST_F(DataStoreTest, SampleTimeByDetectorType)
         enumModes mode;
         float seconds;
     } cases[] = {
-        {1, MODE_PKPK_CONTINUOUS, 1000.0f}, {1, MODE_CW_CONTINUOUS, 0.1f}, {2, MODE_CW_CONTINUOUS, 1.0f},
-        {3, MODE_CW_CONTINUOUS, 0.0f},      {0, MODE_CW_CONTINUOUS, 0.1f}, {5, MODE_PKPK_CONTINUOUS, 0.1f},
+        {1, MODE_PKPK_CONTINUOUS, 1000.0f}, {1, MODE_CW_CONTINUOUS, 0.1f},
+        {2, MODE_CW_CONTINUOUS, 1.0f},      {3, MODE_CW_CONTINUOUS, 0.0f},
+        {0, MODE_CW_CONTINUOUS, 0.1f},      {5, MODE_PKPK_CONTINUOUS, 0.1f},
     };
     for (const auto& c : cases)
     {

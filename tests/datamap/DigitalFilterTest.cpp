@@ -28,12 +28,12 @@ TEST_P(FilterWindow, OutputIsTheMeanOfTheLastSamples)
         EXPECT_DOUBLE_EQ(f.Filter(c.in[i]), c.out[i]) << "sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, FilterWindow,
-                         ::testing::Values(WindowCase{0, {1, 7, -3}, {1, 7, -3}},
-                                           WindowCase{1, {1, 7, -3}, {1, 7, -3}},
-                                           WindowCase{2, {2, 4, 8, 16}, {2, 3, 6, 12}},
-                                           WindowCase{3, {1, 2, 3, 4, 5}, {1, 1.5, 2, 3, 4}},
-                                           WindowCase{3, {1, 2, 3, 4, 5, 6, 7}, {1, 1.5, 2, 3, 4, 5, 6}}));
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FilterWindow,
+    ::testing::Values(WindowCase{0, {1, 7, -3}, {1, 7, -3}}, WindowCase{1, {1, 7, -3}, {1, 7, -3}},
+                      WindowCase{2, {2, 4, 8, 16}, {2, 3, 6, 12}},
+                      WindowCase{3, {1, 2, 3, 4, 5}, {1, 1.5, 2, 3, 4}},
+                      WindowCase{3, {1, 2, 3, 4, 5, 6, 7}, {1, 1.5, 2, 3, 4, 5, 6}}));
 
 TEST(DigitalFilter, ResetForgetsTheHistory)
 {
@@ -83,8 +83,7 @@ TEST(DigitalFilter, WindowChangedByAnotherThreadNeverBreaksFiltering)
             for (int i = 0; !stop.load(); ++i)
             {
                 f.SetWindow(windows[i % 7]);
-                if (i % 5 == 0)
-                    f.Reset();
+                if (i % 5 == 0) f.Reset();
             }
         });
     double sum = 0;

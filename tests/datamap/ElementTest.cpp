@@ -50,12 +50,12 @@ template <class T> class ElementRoundTrip : public ::testing::Test
 {
 };
 
-using AllTypes = ::testing::Types<float, unsigned int, unsigned short, unsigned char, int, CString,
-                                  enumModes, enumUnitType, enumRangeMode, T_I2C_AMP_MODE,
-                                  T_I2C_ANALOG_FILTER, T_I2C_ANALOG_OUTPUT, T_I2C_ANALOG_IMP,
-                                  enumTriggerEdge, enumTriggerStart, enumTriggerStop,
-                                  enumTriggerState, enumStatType, eChannel, enumMathSource,
-                                  enumMathOperator, T_PWR_MGMT_STATE, enumMeasFreq>;
+using AllTypes =
+    ::testing::Types<float, unsigned int, unsigned short, unsigned char, int, CString, enumModes,
+                     enumUnitType, enumRangeMode, T_I2C_AMP_MODE, T_I2C_ANALOG_FILTER,
+                     T_I2C_ANALOG_OUTPUT, T_I2C_ANALOG_IMP, enumTriggerEdge, enumTriggerStart,
+                     enumTriggerStop, enumTriggerState, enumStatType, eChannel, enumMathSource,
+                     enumMathOperator, T_PWR_MGMT_STATE, enumMeasFreq>;
 TYPED_TEST_SUITE(ElementRoundTrip, AllTypes);
 
 TYPED_TEST(ElementRoundTrip, KeepsTheInitialValueAndTheLastOneSet)

@@ -12,14 +12,29 @@ namespace
 {
 enum class Ty
 {
-    F, // float
-    U, // unsigned int
+    F,  // float
+    U,  // unsigned int
     US, // unsigned short
     UC, // unsigned char
-    I, // int
-    S, // CString
-    Modes, Unit, RangeMode, AmpMode, AFilter, AOutput, AImp, TEdge, TStart, TStop, TState,
-    Stat, Chan, MathSrc, MathOp, Pwr, MeasFreq,
+    I,  // int
+    S,  // CString
+    Modes,
+    Unit,
+    RangeMode,
+    AmpMode,
+    AFilter,
+    AOutput,
+    AImp,
+    TEdge,
+    TStart,
+    TStop,
+    TState,
+    Stat,
+    Chan,
+    MathSrc,
+    MathOp,
+    Pwr,
+    MeasFreq,
 };
 
 struct Row
@@ -155,8 +170,7 @@ const Row kExpected[] = {
 template <class T> double ValueAs(CDataObject* e)
 {
     auto* typed = dynamic_cast<CElementObject<T>*>(e);
-    if (!typed)
-        return std::nan("");
+    if (!typed) return std::nan("");
     return static_cast<double>(typed->GetValue());
 }
 
@@ -164,29 +178,52 @@ double Value(CDataObject* e, Ty t)
 {
     switch (t)
     {
-    case Ty::F: return ValueAs<float>(e);
-    case Ty::U: return ValueAs<unsigned int>(e);
-    case Ty::US: return ValueAs<unsigned short>(e);
-    case Ty::UC: return ValueAs<unsigned char>(e);
-    case Ty::I: return ValueAs<int>(e);
-    case Ty::S: return std::nan("");
-    case Ty::Modes: return ValueAs<enumModes>(e);
-    case Ty::Unit: return ValueAs<enumUnitType>(e);
-    case Ty::RangeMode: return ValueAs<enumRangeMode>(e);
-    case Ty::AmpMode: return ValueAs<T_I2C_AMP_MODE>(e);
-    case Ty::AFilter: return ValueAs<T_I2C_ANALOG_FILTER>(e);
-    case Ty::AOutput: return ValueAs<T_I2C_ANALOG_OUTPUT>(e);
-    case Ty::AImp: return ValueAs<T_I2C_ANALOG_IMP>(e);
-    case Ty::TEdge: return ValueAs<enumTriggerEdge>(e);
-    case Ty::TStart: return ValueAs<enumTriggerStart>(e);
-    case Ty::TStop: return ValueAs<enumTriggerStop>(e);
-    case Ty::TState: return ValueAs<enumTriggerState>(e);
-    case Ty::Stat: return ValueAs<enumStatType>(e);
-    case Ty::Chan: return ValueAs<eChannel>(e);
-    case Ty::MathSrc: return ValueAs<enumMathSource>(e);
-    case Ty::MathOp: return ValueAs<enumMathOperator>(e);
-    case Ty::Pwr: return ValueAs<T_PWR_MGMT_STATE>(e);
-    case Ty::MeasFreq: return ValueAs<enumMeasFreq>(e);
+    case Ty::F:
+        return ValueAs<float>(e);
+    case Ty::U:
+        return ValueAs<unsigned int>(e);
+    case Ty::US:
+        return ValueAs<unsigned short>(e);
+    case Ty::UC:
+        return ValueAs<unsigned char>(e);
+    case Ty::I:
+        return ValueAs<int>(e);
+    case Ty::S:
+        return std::nan("");
+    case Ty::Modes:
+        return ValueAs<enumModes>(e);
+    case Ty::Unit:
+        return ValueAs<enumUnitType>(e);
+    case Ty::RangeMode:
+        return ValueAs<enumRangeMode>(e);
+    case Ty::AmpMode:
+        return ValueAs<T_I2C_AMP_MODE>(e);
+    case Ty::AFilter:
+        return ValueAs<T_I2C_ANALOG_FILTER>(e);
+    case Ty::AOutput:
+        return ValueAs<T_I2C_ANALOG_OUTPUT>(e);
+    case Ty::AImp:
+        return ValueAs<T_I2C_ANALOG_IMP>(e);
+    case Ty::TEdge:
+        return ValueAs<enumTriggerEdge>(e);
+    case Ty::TStart:
+        return ValueAs<enumTriggerStart>(e);
+    case Ty::TStop:
+        return ValueAs<enumTriggerStop>(e);
+    case Ty::TState:
+        return ValueAs<enumTriggerState>(e);
+    case Ty::Stat:
+        return ValueAs<enumStatType>(e);
+    case Ty::Chan:
+        return ValueAs<eChannel>(e);
+    case Ty::MathSrc:
+        return ValueAs<enumMathSource>(e);
+    case Ty::MathOp:
+        return ValueAs<enumMathOperator>(e);
+    case Ty::Pwr:
+        return ValueAs<T_PWR_MGMT_STATE>(e);
+    case Ty::MeasFreq:
+        return ValueAs<enumMeasFreq>(e);
     }
     return std::nan("");
 }
@@ -274,7 +311,7 @@ TEST_F(KeyTableTest, FieldsStartAsGiven)
     const unsigned int custom[] = {458, 670, 800, 809, 1152, 1535, 1570, 1910};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(dm->GetCustomWavelength(i), custom[i]);
-    const unsigned int standard[] = {193, 248, 266, 355, 405, 488, 514, 532,
+    const unsigned int standard[] = {193, 248, 266, 355, 405,  488,  514,  532,
                                      633, 780, 810, 980, 1064, 1310, 1550, 10640};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(dm->GetStdWavelength(i), standard[i]);

@@ -32,7 +32,8 @@ TEST_F(ManagerTest, SelectorsResolveToMaps)
     for (const Case& c : cases)
     {
         dm->SetCurrentChannel(c.current);
-        EXPECT_EQ(dm->GetChannel(c.selector), c.map) << "current " << c.current << " selector " << c.selector;
+        EXPECT_EQ(dm->GetChannel(c.selector), c.map)
+            << "current " << c.current << " selector " << c.selector;
     }
 }
 
@@ -133,7 +134,8 @@ TEST(QuorException, CaughtByValueKeepsItsTexts)
     {
         EXPECT_EQ(e.GetClassName(), L"CDataManager");
         EXPECT_EQ(e.GetFunctionName(), L"SetValue");
-        EXPECT_EQ(e.GetErrorMessage(), L"CDataManager::SetValue threw Invalid nIndex parameter:  10");
+        EXPECT_EQ(e.GetErrorMessage(),
+                  L"CDataManager::SetValue threw Invalid nIndex parameter:  10");
     }
 }
 #pragma GCC diagnostic pop
@@ -143,8 +145,8 @@ class FileExistsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_root = std::filesystem::temp_directory_path() /
-                 ("datamap-fs-" + std::to_string(::getpid()));
+        m_root =
+            std::filesystem::temp_directory_path() / ("datamap-fs-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root / "Flash" / "Folder");
         platform::fs::SetDataRoot(m_root);
         ASSERT_TRUE(platform::fs::ReplaceFileAtomically(L"\\Flash\\Plain.txt", "x"));
@@ -152,7 +154,8 @@ protected:
     void TearDown() override
     {
         std::error_code ec;
-        std::filesystem::permissions(m_root / "Flash" / "Plain.txt", std::filesystem::perms::owner_write,
+        std::filesystem::permissions(m_root / "Flash" / "Plain.txt",
+                                     std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(m_root, ec);
     }

@@ -46,6 +46,7 @@ struct OverRangeCase
     bool stored; // the store took the reading
 };
 
+// clang-format off
 const OverRangeCase kCases[] = {
     // name                 mode                   type range mode       LMP  mult zero raw rng value  LMV      stored
     {"below the limit",     MODE_CW_CONTINUOUS,    1, RANGEMODE_AUTO,   0,   1,   0,   0,  2, 9.79f, 9.79f,   true},
@@ -66,6 +67,7 @@ const OverRangeCase kCases[] = {
     {"range 8 pulse",       MODE_PULSE_CONTINUOUS, 1, RANGEMODE_AUTO,   0,   1,   0,   0,  8, 1.0f,  FLT_MAX, false},
     {"full scale unset",    MODE_CW_CONTINUOUS,    1, RANGEMODE_AUTO,   0,   1,   0,   0,  3, 1e30f, 1e30f,   true},
 };
+// clang-format on
 
 TEST_F(SetLmvTest, OverRangeMatrix)
 {
@@ -162,14 +164,21 @@ struct ZeroCase
 TEST_F(SetLmvTest, ScaledZeroOffsetByUnit)
 {
     const ZeroCase cases[] = {
-        {1, UNITS_AMPS, 2.0f, 4.0f, 8.0f},          {1, UNITS_VOLTS, 2.0f, 4.0f, 8.0f},
-        {1, UNITS_WATTS, 2.0f, 4.0f, 4.0f},         {1, UNITS_JOULES, 2.0f, 4.0f, 4.0f},
-        {1, UNITS_DBM, 2.0f, 4.0f, 4.0f},           {1, UNITS_WATTS_CM2, 2.0f, 4.0f, 1.0f},
-        {1, UNITS_JOULES_CM2, 2.0f, 4.0f, 1.0f},    {1, UNITS_SUN, 2.0f, 4.0f, 10.0f},
-        {1, UNITS_LUX, 2.0f, 4.0f, 8.0f},           {1, UNITS_PERCENT, 2.0f, 4.0f, 8.0f},
-        {2, UNITS_WATTS, 2.0f, 4.0f, 8.0f},         {1, static_cast<enumUnitType>(12), 2, 4, 8.0f},
+        {1, UNITS_AMPS, 2.0f, 4.0f, 8.0f},
+        {1, UNITS_VOLTS, 2.0f, 4.0f, 8.0f},
+        {1, UNITS_WATTS, 2.0f, 4.0f, 4.0f},
+        {1, UNITS_JOULES, 2.0f, 4.0f, 4.0f},
+        {1, UNITS_DBM, 2.0f, 4.0f, 4.0f},
+        {1, UNITS_WATTS_CM2, 2.0f, 4.0f, 1.0f},
+        {1, UNITS_JOULES_CM2, 2.0f, 4.0f, 1.0f},
+        {1, UNITS_SUN, 2.0f, 4.0f, 10.0f},
+        {1, UNITS_LUX, 2.0f, 4.0f, 8.0f},
+        {1, UNITS_PERCENT, 2.0f, 4.0f, 8.0f},
+        {2, UNITS_WATTS, 2.0f, 4.0f, 8.0f},
+        {1, static_cast<enumUnitType>(12), 2, 4, 8.0f},
         // No valid conversion without a responsivity or a spot size.
-        {1, UNITS_WATTS, 0.0f, 4.0f, FLT_MAX},      {1, UNITS_WATTS_CM2, 2.0f, 0.0f, FLT_MAX},
+        {1, UNITS_WATTS, 0.0f, 4.0f, FLT_MAX},
+        {1, UNITS_WATTS_CM2, 2.0f, 0.0f, FLT_MAX},
     };
     for (const ZeroCase& c : cases)
     {

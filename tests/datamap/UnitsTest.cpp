@@ -59,10 +59,10 @@ TEST(Units, ParseUnitLetter)
         const wchar_t* text;
         int unit;
     } cases[] = {
-        {L"", 0},   {L" ", 0},   {L"A", 0},  {L"V", 1},    {L"W", 2},   {L"WA", 3},  {L"WAX", 3},
-        {L"J", 4},  {L"JA", 5},  {L"JB", 4}, {L"Jx", 4},   {L"D", 6},   {L"L", 7},   {L"H", 8},
-        {L"B", 9},  {L"P", 10},  {L"S", 11}, {L"Sun", 11}, {L"w", -1},  {L"X", -1},  {L" W", -1},
-        {L"AA", 0},
+        {L"", 0},    {L" ", 0},  {L"A", 0},   {L"V", 1},  {L"W", 2},  {L"WA", 3},
+        {L"WAX", 3}, {L"J", 4},  {L"JA", 5},  {L"JB", 4}, {L"Jx", 4}, {L"D", 6},
+        {L"L", 7},   {L"H", 8},  {L"B", 9},   {L"P", 10}, {L"S", 11}, {L"Sun", 11},
+        {L"w", -1},  {L"X", -1}, {L" W", -1}, {L"AA", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CDataManager::ParseUnitLetter(c.text), c.unit) << CString(c.text).ToUtf8();
@@ -89,10 +89,10 @@ TEST(Prefixes, ScalingStopsAtTheBoundsOfTheSearch)
         int index;
         float out;
     } cases[] = {
-        {0.002f, 0, 9, 4, 2.0f},      {1500.0f, 0, 9, 6, 1.5f},      {0.0f, 0, 9, 5, 0.0f},
-        {2e-18f, 0, 9, 0, 0.002f},    {5e15f, 0, 9, 9, 5000.0f},     {-0.25f, 0, 9, 4, -250.0f},
-        {999.0f, 0, 9, 5, 999.0f},    {1.0f, 0, 9, 5, 1.0f},         {0.002f, 5, 9, 5, 0.002f},
-        {2e6f, 0, 6, 6, 2000.0f},     {2e-7f, 3, 9, 3, 0.2f},
+        {0.002f, 0, 9, 4, 2.0f},   {1500.0f, 0, 9, 6, 1.5f},  {0.0f, 0, 9, 5, 0.0f},
+        {2e-18f, 0, 9, 0, 0.002f}, {5e15f, 0, 9, 9, 5000.0f}, {-0.25f, 0, 9, 4, -250.0f},
+        {999.0f, 0, 9, 5, 999.0f}, {1.0f, 0, 9, 5, 1.0f},     {0.002f, 5, 9, 5, 0.002f},
+        {2e6f, 0, 6, 6, 2000.0f},  {2e-7f, 3, 9, 3, 0.2f},
     };
     for (const auto& c : cases)
     {
