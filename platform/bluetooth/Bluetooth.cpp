@@ -20,7 +20,12 @@ struct State
     std::vector<platform::bluetooth::PublishedRecord> records;
     ULONG nextRecordHandle = 0x00010000; // the first handle free for services
 };
-State g_state;
+// Never destroyed: detached threads may still use it while the process exits.
+State& St()
+{
+    static auto* state = new State;
+    return *state;
+}
 
 bool EqualNoCase(const wchar_t* a, const wchar_t* b)
 {
@@ -48,13 +53,13 @@ HANDLE RegisterDevice(const wchar_t* prefix, DWORD index, const wchar_t* library
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::lock_guard lock(g_state.lock);
-    if (g_state.com5)
+    std::lock_guard lock(St().lock);
+    if (St().com5)
     {
         SetLastError(ERROR_DEVICE_IN_USE);
         return nullptr;
     }
-    g_state.com5 = platform::bluetooth::DeviceRegistration{prefix, index, library, *params};
+    St().com5 = platform::bluetooth::DeviceRegistration{prefix, index, library, *params};
     platform::serial::SetRegistered(L"COM5:", true);
     return platform::kernel::NewHandle(std::make_shared<DeviceHandle>(L"COM5:"));
 }
@@ -67,8 +72,8 @@ BOOL DeregisterDevice(HANDLE device)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard lock(g_state.lock);
-    g_state.com5.reset();
+    std::lock_guard lock(St().lock);
+    St().com5.reset();
     platform::serial::SetRegistered(d->port.c_str(), false);
     return TRUE;
 }
@@ -78,20 +83,20 @@ namespace platform::bluetooth
 std::optional<DeviceRegistration> Registration(const wchar_t* port)
 {
     if (!port || !EqualNoCase(port, L"COM5:")) return std::nullopt;
-    std::lock_guard lock(g_state.lock);
-    return g_state.com5;
+    std::lock_guard lock(St().lock);
+    return St().com5;
 }
 
 DWORD SetService(ServiceOperation op, const std::vector<BYTE>& record, ULONG sdpVersion,
                  ULONG recordHandle, ULONG securityFlags, ULONG optionFlags, DWORD, ULONG* assigned)
 {
-    std::lock_guard lock(g_state.lock);
+    std::lock_guard lock(St().lock);
     if (op == ServiceOperation::Delete)
     {
-        for (auto it = g_state.records.begin(); it != g_state.records.end(); ++it)
+        for (auto it = St().records.begin(); it != St().records.end(); ++it)
             if (it->recordHandle == recordHandle)
             {
-                g_state.records.erase(it);
+                St().records.erase(it);
                 return ERROR_SUCCESS;
             }
         return kErrorNotFound;
@@ -99,23 +104,23 @@ DWORD SetService(ServiceOperation op, const std::vector<BYTE>& record, ULONG sdp
     if (sdpVersion != 1) return ERROR_INVALID_PARAMETER;
     if (!SdpRecord::Parse(record)) return ERROR_INVALID_DATA;
     PublishedRecord r{record, sdpVersion, recordHandle, securityFlags, optionFlags};
-    if (r.recordHandle == 0) r.recordHandle = g_state.nextRecordHandle++;
+    if (r.recordHandle == 0) r.recordHandle = St().nextRecordHandle++;
     if (assigned) *assigned = r.recordHandle;
-    g_state.records.push_back(std::move(r));
+    St().records.push_back(std::move(r));
     return ERROR_SUCCESS;
 }
 
 std::vector<PublishedRecord> PublishedRecords()
 {
-    std::lock_guard lock(g_state.lock);
-    return g_state.records;
+    std::lock_guard lock(St().lock);
+    return St().records;
 }
 
 void Reset()
 {
-    std::lock_guard lock(g_state.lock);
-    g_state.com5.reset();
-    g_state.records.clear();
+    std::lock_guard lock(St().lock);
+    St().com5.reset();
+    St().records.clear();
     platform::serial::SetRegistered(L"COM5:", false);
 }
 } // namespace platform::bluetooth

@@ -21,7 +21,12 @@ struct WriteFailure
     std::uint64_t remaining = 0;
     std::wstring pathPart; // folded
 };
-WriteFailure g_failure;
+// Never destroyed: detached threads may still use it while the process exits.
+WriteFailure& Failure()
+{
+    static auto* failure = new WriteFailure;
+    return *failure;
+}
 std::atomic<bool> g_failureArmed{false};
 std::atomic<unsigned> g_tempCounter{0};
 
@@ -37,17 +42,17 @@ std::size_t AllowedBytes(const std::wstring& label, std::size_t size, bool* fail
 {
     *fail = false;
     if (!g_failureArmed.load()) return size;
-    std::lock_guard lock(g_failure.lock);
-    if (!g_failure.armed || (!g_failure.pathPart.empty() &&
-                             FoldAscii(label).find(g_failure.pathPart) == std::wstring::npos))
+    std::lock_guard lock(Failure().lock);
+    if (!Failure().armed || (!Failure().pathPart.empty() &&
+                             FoldAscii(label).find(Failure().pathPart) == std::wstring::npos))
         return size;
-    if (size <= g_failure.remaining)
+    if (size <= Failure().remaining)
     {
-        g_failure.remaining -= size;
+        Failure().remaining -= size;
         return size;
     }
-    std::size_t allowed = static_cast<std::size_t>(g_failure.remaining);
-    g_failure.remaining = 0;
+    std::size_t allowed = static_cast<std::size_t>(Failure().remaining);
+    Failure().remaining = 0;
     *fail = true;
     return allowed;
 }
@@ -88,17 +93,17 @@ namespace fault
 {
 void FailWritesAfter(std::uint64_t bytes, std::wstring pathPart)
 {
-    std::lock_guard lock(g_failure.lock);
-    g_failure.armed = true;
-    g_failure.remaining = bytes;
-    g_failure.pathPart = FoldAscii(std::move(pathPart));
+    std::lock_guard lock(Failure().lock);
+    Failure().armed = true;
+    Failure().remaining = bytes;
+    Failure().pathPart = FoldAscii(std::move(pathPart));
     g_failureArmed.store(true);
 }
 
 void ClearWriteFailure()
 {
-    std::lock_guard lock(g_failure.lock);
-    g_failure.armed = false;
+    std::lock_guard lock(Failure().lock);
+    Failure().armed = false;
     g_failureArmed.store(false);
 }
 } // namespace fault

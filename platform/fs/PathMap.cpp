@@ -15,8 +15,18 @@ namespace platform::fs
 {
 namespace
 {
-std::shared_mutex g_rootLock;
-std::filesystem::path g_root;
+// Never destroyed: detached threads may still use it while the process exits.
+std::shared_mutex& RootLock()
+{
+    static auto* lock = new std::shared_mutex;
+    return *lock;
+}
+
+std::filesystem::path& Root()
+{
+    static auto* root = new std::filesystem::path;
+    return *root;
+}
 
 // The drives of the device, as named in the data folder.
 constexpr std::array<const wchar_t*, 3> kDrives = {L"Flash", L"Hard Disk", L"Windows"};
@@ -79,14 +89,14 @@ std::optional<std::filesystem::path> FindNamed(const std::filesystem::path& fold
 
 void SetDataRoot(const std::filesystem::path& dir)
 {
-    std::unique_lock lock(g_rootLock);
-    g_root = dir;
+    std::unique_lock lock(RootLock());
+    Root() = dir;
 }
 
 std::filesystem::path GetDataRoot()
 {
-    std::shared_lock lock(g_rootLock);
-    return g_root;
+    std::shared_lock lock(RootLock());
+    return Root();
 }
 
 std::optional<std::filesystem::path> Resolve(const wchar_t* devicePath)

@@ -9,12 +9,12 @@ namespace
 {
 using Steady = std::chrono::steady_clock;
 
-const Steady::time_point g_start = Steady::now();
 std::atomic<bool> g_simulated{false};
 std::atomic<std::uint64_t> g_simUs{0};
 
 std::uint64_t RealUs()
 {
+    static const Steady::time_point g_start = Steady::now();
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - g_start).count());
 }

@@ -9,7 +9,12 @@ namespace platform::debug
 namespace
 {
 std::mutex g_sinkLock;
-std::shared_ptr<const Sink> g_sink; // null: stderr
+// Never destroyed: detached threads may still use it while the process exits.
+std::shared_ptr<const Sink>& SinkSlot() // null: stderr
+{
+    static auto* sink = new std::shared_ptr<const Sink>;
+    return *sink;
+}
 std::mutex g_stderrLock;
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -53,14 +58,14 @@ void ToStderr(const std::wstring& text)
 std::shared_ptr<const Sink> CurrentSink()
 {
     std::lock_guard lock(g_sinkLock);
-    return g_sink;
+    return SinkSlot();
 }
 
 // Installs a sink and returns the one it replaces.
 std::shared_ptr<const Sink> Exchange(std::shared_ptr<const Sink> sink)
 {
     std::lock_guard lock(g_sinkLock);
-    g_sink.swap(sink);
+    SinkSlot().swap(sink);
     return sink;
 }
 } // namespace

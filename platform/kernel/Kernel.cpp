@@ -75,10 +75,19 @@ thread_local ObjectPtr t_self;
 std::atomic<DWORD> g_nextThreadId{1};
 
 std::mutex g_namesLock;
-std::map<std::wstring, std::weak_ptr<Object>> g_names;
+// Never destroyed: detached threads may still use it while the process exits.
+std::map<std::wstring, std::weak_ptr<Object>>& NamesTable()
+{
+    static auto* names = new std::map<std::wstring, std::weak_ptr<Object>>;
+    return *names;
+}
 
 std::mutex g_handlesLock;
-std::unordered_map<std::uintptr_t, ObjectPtr> g_handles;
+std::unordered_map<std::uintptr_t, ObjectPtr>& HandleTable()
+{
+    static auto* handles = new std::unordered_map<std::uintptr_t, ObjectPtr>;
+    return *handles;
+}
 std::uintptr_t g_nextHandle = 0x1000;
 
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
@@ -87,9 +96,9 @@ void Unname(Object* o)
 {
     if (o->name.empty()) return;
     std::lock_guard lock(g_namesLock);
-    auto it = g_names.find(o->name);
+    auto it = NamesTable().find(o->name);
     // A new object of the same name may already have taken the entry.
-    if (it != g_names.end() && it->second.expired()) g_names.erase(it);
+    if (it != NamesTable().end() && it->second.expired()) NamesTable().erase(it);
 }
 
 ObjectPtr Self()
@@ -110,7 +119,7 @@ HANDLE NewHandle(ObjectPtr o)
     // some later object.
     std::uintptr_t h = g_nextHandle;
     g_nextHandle += 4;
-    g_handles.emplace(h, std::move(o));
+    HandleTable().emplace(h, std::move(o));
     return reinterpret_cast<HANDLE>(h);
 }
 
@@ -119,8 +128,8 @@ ObjectPtr Lookup(HANDLE h)
     if (h == kCurrentThread) return Self();
     {
         std::lock_guard lock(g_handlesLock);
-        auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(h));
-        if (it != g_handles.end()) return it->second;
+        auto it = HandleTable().find(reinterpret_cast<std::uintptr_t>(h));
+        if (it != HandleTable().end()) return it->second;
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -149,7 +158,7 @@ template <class Init> HANDLE CreateOrOpen(Kind kind, const wchar_t* name, Init i
         return NewHandle(std::move(o));
     }
     std::unique_lock lock(g_namesLock);
-    auto& slot = g_names[name];
+    auto& slot = NamesTable()[name];
     if (ObjectPtr existing = slot.lock())
     {
         lock.unlock();
@@ -393,15 +402,15 @@ BOOL CloseHandle(HANDLE h)
     ObjectPtr last;
     {
         std::lock_guard lock(g_handlesLock);
-        auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(h));
-        if (it == g_handles.end())
+        auto it = HandleTable().find(reinterpret_cast<std::uintptr_t>(h));
+        if (it == HandleTable().end())
         {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
         // The object may die here; do it outside the table lock.
         last = std::move(it->second);
-        g_handles.erase(it);
+        HandleTable().erase(it);
     }
     return TRUE;
 }
@@ -573,7 +582,7 @@ std::shared_ptr<platform::kernel::HandleObject> platform::kernel::GetHandleObjec
 {
     if (h == kCurrentThread) return nullptr;
     std::lock_guard lock(g_handlesLock);
-    auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(h));
-    if (it == g_handles.end() || it->second->kind != Kind::External) return nullptr;
+    auto it = HandleTable().find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == HandleTable().end() || it->second->kind != Kind::External) return nullptr;
     return it->second->external;
 }

@@ -48,7 +48,12 @@ struct Store
     std::unordered_map<std::uintptr_t, std::wstring> handles; // open key -> folded path
     std::uintptr_t nextHandle = 0x1000;
 };
-Store g_store;
+// Never destroyed: detached threads may still use it while the process exits.
+Store& S()
+{
+    static auto* store = new Store;
+    return *store;
+}
 
 std::string Escape(const std::wstring& s)
 {
@@ -144,7 +149,7 @@ std::optional<std::vector<BYTE>> FromHex(const std::string& s)
 
 Key& AddKey(const std::wstring& path)
 {
-    Key& k = g_store.keys[Fold(path)];
+    Key& k = S().keys[Fold(path)];
     if (k.path.empty()) k.path = path;
     return k;
 }
@@ -202,7 +207,7 @@ void Parse(const std::string& text)
 std::string Compose()
 {
     std::string out;
-    for (const auto& [folded, key] : g_store.keys)
+    for (const auto& [folded, key] : S().keys)
     {
         out += "[" + WideToUtf8(key.path) + "]\n"; // key names hold no control characters
         for (const auto& [vf, v] : key.values)
@@ -228,11 +233,11 @@ std::string Compose()
 void EnsureLoaded()
 {
     std::filesystem::path file = platform::fs::GetDataRoot() / kFileName;
-    if (g_store.loaded && g_store.file == file) return;
-    g_store.keys.clear();
-    g_store.handles.clear(); // keys of another data folder
-    g_store.file = file;
-    g_store.loaded = true;
+    if (S().loaded && S().file == file) return;
+    S().keys.clear();
+    S().handles.clear(); // keys of another data folder
+    S().file = file;
+    S().loaded = true;
     std::FILE* f = platform::fs::GetDataRoot().empty() ? nullptr : std::fopen(file.c_str(), "rb");
     if (f)
     {
@@ -250,7 +255,7 @@ void EnsureLoaded()
 LONG Save()
 {
     if (platform::fs::GetDataRoot().empty() ||
-        !platform::fs::ReplaceHostFileAtomically(g_store.file, Compose()))
+        !platform::fs::ReplaceHostFileAtomically(S().file, Compose()))
         return static_cast<LONG>(ERROR_WRITE_FAULT);
     return ERROR_SUCCESS;
 }
@@ -268,10 +273,10 @@ const wchar_t* RootName(HKEY key)
 std::optional<std::wstring> PathOf(HKEY key)
 {
     if (const wchar_t* root = RootName(key)) return std::wstring(root);
-    auto it = g_store.handles.find(reinterpret_cast<std::uintptr_t>(key));
-    if (it == g_store.handles.end()) return std::nullopt;
-    auto k = g_store.keys.find(it->second);
-    if (k == g_store.keys.end()) return std::nullopt;
+    auto it = S().handles.find(reinterpret_cast<std::uintptr_t>(key));
+    if (it == S().handles.end()) return std::nullopt;
+    auto k = S().keys.find(it->second);
+    if (k == S().keys.end()) return std::nullopt;
     return k->second.path;
 }
 
@@ -306,9 +311,9 @@ std::optional<std::wstring> Join(const std::wstring& base, const wchar_t* subKey
 
 HKEY NewHandle(const std::wstring& folded)
 {
-    std::uintptr_t h = g_store.nextHandle;
-    g_store.nextHandle += 4;
-    g_store.handles.emplace(h, folded);
+    std::uintptr_t h = S().nextHandle;
+    S().nextHandle += 4;
+    S().handles.emplace(h, folded);
     return reinterpret_cast<HKEY>(h);
 }
 
@@ -316,8 +321,8 @@ Key* KeyOf(HKEY key)
 {
     auto path = PathOf(key);
     if (!path) return nullptr;
-    auto it = g_store.keys.find(Fold(*path));
-    return it == g_store.keys.end() ? nullptr : &it->second;
+    auto it = S().keys.find(Fold(*path));
+    return it == S().keys.end() ? nullptr : &it->second;
 }
 
 std::wstring ValueName(const wchar_t* name)
@@ -329,7 +334,7 @@ std::wstring ValueName(const wchar_t* name)
 LONG RegOpenKeyEx(HKEY key, const wchar_t* subKey, DWORD, REGSAM, HKEY* result)
 {
     if (!result) return ERROR_INVALID_PARAMETER;
-    std::lock_guard lock(g_store.lock);
+    std::lock_guard lock(S().lock);
     EnsureLoaded();
     auto base = PathOf(key);
     if (!base) return ERROR_INVALID_HANDLE;
@@ -337,7 +342,7 @@ LONG RegOpenKeyEx(HKEY key, const wchar_t* subKey, DWORD, REGSAM, HKEY* result)
     if (!path) return ERROR_INVALID_PARAMETER;
     std::wstring folded = Fold(*path);
     if (!RootName(key) || (subKey && *subKey))
-        if (!g_store.keys.count(folded)) return ERROR_FILE_NOT_FOUND;
+        if (!S().keys.count(folded)) return ERROR_FILE_NOT_FOUND;
     AddKey(*path); // a root opens even when it holds nothing yet
     *result = NewHandle(folded);
     return ERROR_SUCCESS;
@@ -347,14 +352,14 @@ LONG RegCreateKeyEx(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, REG
                     HKEY* result, DWORD* disposition)
 {
     if (!result) return ERROR_INVALID_PARAMETER;
-    std::lock_guard lock(g_store.lock);
+    std::lock_guard lock(S().lock);
     EnsureLoaded();
     auto base = PathOf(key);
     if (!base) return ERROR_INVALID_HANDLE;
     auto path = Join(*base, subKey);
     if (!path) return ERROR_INVALID_PARAMETER;
     std::wstring folded = Fold(*path);
-    const bool existed = g_store.keys.count(folded) != 0;
+    const bool existed = S().keys.count(folded) != 0;
     if (!existed)
     {
         // Every level above exists too.
@@ -364,7 +369,7 @@ LONG RegCreateKeyEx(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, REG
         AddKey(*path);
         if (LONG r = Save(); r != ERROR_SUCCESS)
         {
-            g_store.keys.erase(folded);
+            S().keys.erase(folded);
             return r;
         }
     }
@@ -376,9 +381,9 @@ LONG RegCreateKeyEx(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, REG
 LONG RegCloseKey(HKEY key)
 {
     if (RootName(key)) return ERROR_SUCCESS;
-    std::lock_guard lock(g_store.lock);
-    return g_store.handles.erase(reinterpret_cast<std::uintptr_t>(key)) ? ERROR_SUCCESS
-                                                                        : ERROR_INVALID_HANDLE;
+    std::lock_guard lock(S().lock);
+    return S().handles.erase(reinterpret_cast<std::uintptr_t>(key)) ? ERROR_SUCCESS
+                                                                    : ERROR_INVALID_HANDLE;
 }
 
 LONG RegSetValueEx(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const BYTE* data,
@@ -386,7 +391,7 @@ LONG RegSetValueEx(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const 
 {
     if (data == nullptr && byteCount != 0) return ERROR_INVALID_PARAMETER;
     if (type == REG_DWORD && byteCount != sizeof(DWORD)) return ERROR_INVALID_PARAMETER;
-    std::lock_guard lock(g_store.lock);
+    std::lock_guard lock(S().lock);
     EnsureLoaded();
     Key* k = KeyOf(key);
     if (!k) return ERROR_INVALID_HANDLE;
@@ -422,7 +427,7 @@ LONG RegQueryValueEx(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, BY
                      DWORD* byteCount)
 {
     if (data && !byteCount) return ERROR_INVALID_PARAMETER;
-    std::lock_guard lock(g_store.lock);
+    std::lock_guard lock(S().lock);
     EnsureLoaded();
     Key* k = KeyOf(key);
     if (!k) return ERROR_INVALID_HANDLE;
@@ -446,7 +451,7 @@ LONG RegQueryValueEx(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, BY
 
 LONG RegDeleteValue(HKEY key, const wchar_t* valueName)
 {
-    std::lock_guard lock(g_store.lock);
+    std::lock_guard lock(S().lock);
     EnsureLoaded();
     Key* k = KeyOf(key);
     if (!k) return ERROR_INVALID_HANDLE;
@@ -484,8 +489,8 @@ std::optional<std::wstring> RegGetString(HKEY key, const wchar_t* valueName)
 
 void Reload()
 {
-    std::lock_guard lock(g_store.lock);
-    g_store.loaded = false;
-    g_store.handles.clear();
+    std::lock_guard lock(S().lock);
+    S().loaded = false;
+    S().handles.clear();
 }
 } // namespace platform::registry

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <map>
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -51,8 +50,13 @@ struct Port
 };
 
 // "COM5:" appears when the Bluetooth layer registers it.
-std::array<Port, 3> g_ports = {
-    {{L"COM1:", "COM1", true}, {L"COM2:", "COM2", true}, {L"COM5:", "COM5", false}}};
+// Never destroyed: detached threads may still use it while the process exits.
+std::array<Port, 3>& Ports()
+{
+    static auto* ports = new std::array<Port, 3>{
+        {{L"COM1:", "COM1", true}, {L"COM2:", "COM2", true}, {L"COM5:", "COM5", false}}};
+    return *ports;
+}
 
 Port* Find(const wchar_t* name)
 {
@@ -60,7 +64,7 @@ Port* Find(const wchar_t* name)
     std::wstring n(name);
     for (auto& c : n)
         if (c >= L'a' && c <= L'z') c -= L'a' - L'A';
-    for (auto& p : g_ports)
+    for (auto& p : Ports())
         if (n == p.name) return &p;
     return nullptr;
 }
@@ -84,12 +88,12 @@ void SetRaw(termios& t, const DCB* dcb, bool rtscts)
 
 std::optional<speed_t> Speed(DWORD baud)
 {
-    static const std::map<DWORD, speed_t> speeds = {
+    static constexpr std::pair<DWORD, speed_t> speeds[] = {
         {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},    {19200, B19200},
         {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}};
-    auto it = speeds.find(baud);
-    if (it == speeds.end()) return std::nullopt;
-    return it->second;
+    for (const auto& [rate, speed] : speeds)
+        if (rate == baud) return speed;
+    return std::nullopt;
 }
 
 // Makes the port's pseudo-terminal; lock held.
@@ -606,8 +610,8 @@ bool ConfigurePorts(const std::string& com1, const std::string& com2, const std:
                     std::FILE* out, std::string* error)
 {
     const std::string* options[] = {&com1, &com2, &com5};
-    for (std::size_t i = 0; i < g_ports.size(); ++i)
-        if (!ConfigureOne(g_ports[i], *options[i], error, out)) return false;
+    for (std::size_t i = 0; i < Ports().size(); ++i)
+        if (!ConfigureOne(Ports()[i], *options[i], error, out)) return false;
     return true;
 }
 

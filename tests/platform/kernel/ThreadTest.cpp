@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace kerneltest;
 
 TEST(Thread, HandleIsSignalledAtExitWithTheExitCode)
@@ -88,4 +90,31 @@ TEST(Thread, CurrentThreadPseudoHandle)
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     EXPECT_TRUE(CloseHandle(GetCurrentThread()));
     EXPECT_EQ(THREAD_PRIORITY_NORMAL, GetThreadPriority(GetCurrentThread()));
+}
+
+// Threads of the program are never joined: the process may end while they still wait.
+TEST(ThreadDeathTest, ProcessEndsCleanlyWhileThreadsStillUseKernelObjects)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, L"ExitWhileWaiting");
+            HANDLE running = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+            for (int i = 0; i < 4; ++i)
+                Start(
+                    [ev, running]
+                    {
+                        SetEvent(running);
+                        for (;;)
+                        {
+                            WaitForSingleObject(ev, 0);
+                            CloseHandle(CreateEvent(nullptr, FALSE, FALSE, L"ExitWhileWaiting"));
+                            OutputDebugString(L"");
+                        }
+                        return 0u;
+                    });
+            WaitForSingleObject(running, INFINITE);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

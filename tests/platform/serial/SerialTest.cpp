@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -311,4 +313,38 @@ TEST_F(SerialPort, Com5ExistsOnlyWhileRegistered)
     EXPECT_NE(INVALID_HANDLE_VALUE, h);
     CloseHandle(h);
     platform::serial::SetRegistered(L"COM5:", false);
+}
+
+namespace
+{
+// Two readers that keep using the ports, then the process ends.
+[[noreturn]] void ExitWhileReading()
+{
+    HANDLE h = OpenPort(L"COM1:", 0);
+    static std::atomic<int> running{0};
+    auto reader = [h]
+    {
+        ++running;
+        char buf[64];
+        DWORD got = 0;
+        for (;;)
+        {
+            ReadFile(h, buf, sizeof buf, &got, nullptr);
+            CloseHandle(OpenPort(L"COM2:", 0));
+            platform::serial::SlavePath(L"COM2:");
+        }
+    };
+    std::thread(reader).detach();
+    std::thread(reader).detach();
+    while (running < 2)
+        std::this_thread::yield();
+    std::exit(0);
+}
+} // namespace
+
+// Port readers are never joined: the process may end while they still read.
+TEST(SerialDeathTest, ProcessEndsCleanlyWhileReadersRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileReading(), ::testing::ExitedWithCode(0), "");
 }
