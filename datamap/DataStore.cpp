@@ -307,7 +307,9 @@ float CDataStore::GetStdDev()
 {
     CLock lock(&m_lock);
     const unsigned int n = m_statCount.load(kRelaxed);
-    const float sd = n >= 2 ? std::sqrt(m_sumSq.load(kRelaxed) / static_cast<float>(n - 1)) : 0.0f;
+    // Rounding can leave the sum of squares of steady readings just below 0.
+    const float s = m_sumSq.load(kRelaxed);
+    const float sd = n >= 2 && s > 0.0f ? std::sqrt(s / static_cast<float>(n - 1)) : 0.0f;
     m_stdDev.store(sd, kRelaxed);
     return sd;
 }

@@ -250,6 +250,26 @@ TEST_F(DataStoreTest, StatisticsMatchADirectComputation)
     ExpectStatistics(store(), std::vector<float>(all.end() - 1000, all.end()));
 }
 
+// Steady readings: the corrected sum of squares can round to just below 0, which must
+// not turn into a NaN standard deviation.
+TEST_F(DataStoreTest, SteadyReadingsHaveNoSpread)
+{
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> level(1e-6f, 1e3f);
+    for (int t = 0; t < 200; ++t)
+    {
+        const float v = level(rng);
+        const unsigned int n = 3 + static_cast<unsigned int>(t % 50) * 10;
+        Start(n, 0);
+        for (unsigned int i = 0; i < n; ++i)
+            store().AddSample(v);
+        store().ComputeStatistics();
+        const float sd = store().GetStdDev();
+        ASSERT_FALSE(std::isnan(sd)) << "level " << v << " count " << n;
+        EXPECT_LE(sd, v * 1e-5f) << "level " << v << " count " << n;
+    }
+}
+
 TEST_F(DataStoreTest, StatisticsRunOnlyOnNewData)
 {
     Start(2, 0);
