@@ -380,7 +380,7 @@ CString CFlashInterface::BinPath(BYTE bin)
     return path;
 }
 
-BOOL CFlashInterface::SaveSystemSettings(std::string& out)
+BOOL CFlashInterface::SaveSystemSettings(platform::fs::File& file)
 {
     CDataManager* dm = DM();
     settingsfile::SSystemSection s;
@@ -413,14 +413,14 @@ BOOL CFlashInterface::SaveSystemSettings(std::string& out)
         Debug(msg);
         return FALSE;
     }
-    out += text;
-    return TRUE;
+    return file.Write(text) ? TRUE : FALSE;
 }
 
-BOOL CFlashInterface::SaveAnalogBoards(std::string& out)
+BOOL CFlashInterface::SaveAnalogBoards(platform::fs::File& file)
 {
     for (int c = 0; c < AnalogChannels(); ++c)
-        if (CAmplifierData* amp = DM()->GetAmplifierData(c)) out += amp->ComposeSection();
+        if (CAmplifierData* amp = DM()->GetAmplifierData(c))
+            if (!amp->SaveSettings2Flash(file)) return FALSE;
     return TRUE;
 }
 
@@ -429,25 +429,32 @@ BOOL CFlashInterface::SaveSettings(BYTE bin)
     if (bin >= settingsfile::kBins) return FALSE;
     std::lock_guard<std::mutex> guard(g_binLock);
     CDataManager* dm = DM();
-    dm->SetMeasPriority(kFlashPriority);
 
-    std::string text;
-    BOOL ok = SaveSystemSettings(text) && SaveAnalogBoards(text);
-    if (ok)
+    // Written to a temporary and renamed over the bin only when whole: a failure or a
+    // power cut keeps the old file.
+    platform::fs::AtomicFile file;
+    if (!file.Open(BinPath(bin)))
     {
-        text += settingsfile::kEndOfFile;
-        // A bin the reader would refuse must not replace a good one.
-        if (text.size() > settingsfile::kBinBufferSize)
-        {
-            CString msg;
-            msg.Format(L"ERROR: SaveSettings buffer Size=0x%X of 0x2000\n", text.size());
-            Debug(msg);
-            ok = FALSE;
-        }
+        dm->SetHintText(CString(L"Unable to save settings"));
+        return FALSE;
     }
-    // Written whole or not at all: a failure keeps the old file.
-    if (ok) ok = platform::fs::ReplaceFileAtomically(BinPath(bin), text) ? TRUE : FALSE;
-    if (!ok) dm->SetHintText(CString(L"Unable to save settings"));
+    dm->SetMeasPriority(kFlashPriority);
+    BOOL ok = SaveSystemSettings(file.Stream()) && SaveAnalogBoards(file.Stream()) &&
+              file.Write(settingsfile::kEndOfFile);
+    // A bin the reader would refuse must not replace a good one.
+    if (ok && file.Stream().Size() > settingsfile::kBinBufferSize)
+    {
+        CString msg;
+        msg.Format(L"ERROR: SaveSettings buffer Size=0x%X of 0x2000\n", file.Stream().Size());
+        Debug(msg);
+        ok = FALSE;
+    }
+    if (ok) ok = file.Commit() ? TRUE : FALSE;
+    if (!ok)
+    {
+        file.Abandon();
+        dm->SetHintText(CString(L"Unable to save settings"));
+    }
     else
     {
         for (int c = 0; c < AnalogChannels(); ++c)

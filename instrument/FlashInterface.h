@@ -12,6 +12,10 @@
 #include <string_view>
 
 class CDetectorData;
+namespace platform::fs
+{
+class File;
+}
 
 namespace settingsfile
 {
@@ -124,8 +128,8 @@ public:
 private:
     CFlashInterface() = default;
 
-    BOOL SaveSystemSettings(std::string& out);
-    BOOL SaveAnalogBoards(std::string& out);
+    BOOL SaveSystemSettings(platform::fs::File& file);
+    BOOL SaveAnalogBoards(platform::fs::File& file);
     void RestoreSystemSettings(std::string_view text);
     void RestoreAnalogBoards(std::string_view text);
     void RestoreDfltSettings(std::string_view text);

@@ -394,15 +394,20 @@ TEST_F(FlashInterfaceTest, HalfWayWriteFailureKeepsTheOldFile)
     ASSERT_TRUE(fi->SaveSettings(1));
     const std::string old = HostRead("UsrCfg1.txt");
 
-    Apply(SBinValues{5});
-    dm->SetHintText(CString(L" "));
-    platform::fs::fault::FailWritesAfter(old.size() / 2, L"UsrCfg1");
-    EXPECT_FALSE(fi->SaveSettings(1));
-    platform::fs::fault::ClearWriteFailure();
-    EXPECT_EQ(dm->GetHintText(), CString(L"Unable to save settings"));
-    EXPECT_EQ(HostRead("UsrCfg1.txt"), old);
-    EXPECT_EQ(FlashNames(), std::vector<std::string>{"UsrCfg1.txt"});
-    EXPECT_EQ(dm->GetMeasPriority(), 75) << "the measurement thread's priority is given back";
+    // In the system section, half-way (a board section), just before the end line.
+    for (std::size_t cut : {std::size_t{0}, std::size_t{100}, old.size() / 2, old.size() - 5})
+    {
+        SCOPED_TRACE(cut);
+        Apply(SBinValues{5});
+        dm->SetHintText(CString(L" "));
+        platform::fs::fault::FailWritesAfter(cut, L"UsrCfg1");
+        EXPECT_FALSE(fi->SaveSettings(1));
+        platform::fs::fault::ClearWriteFailure();
+        EXPECT_EQ(dm->GetHintText(), CString(L"Unable to save settings"));
+        EXPECT_EQ(HostRead("UsrCfg1.txt"), old);
+        EXPECT_EQ(FlashNames(), std::vector<std::string>{"UsrCfg1.txt"});
+        EXPECT_EQ(dm->GetMeasPriority(), 75) << "the measurement thread's priority is given back";
+    }
 
     ASSERT_TRUE(fi->RestoreSettings(1));
     Expect(SBinValues{1});
