@@ -1,5 +1,7 @@
 #include "remote/KeywordTable.h"
 
+#include "remote/commands/SystemCommands.h"
+
 #include <iterator>
 
 namespace
@@ -7,31 +9,31 @@ namespace
 // clang-format off
 const CommandClassEntry kCommands[] = {
     // root
-    {L"CStarCAL", nullptr, {L"*CAL"}},
-    {L"CStarIDN", nullptr, {L"*IDN"}},
-    {L"CStarRCL", nullptr, {L"*RCL"}},
-    {L"CStarRST", nullptr, {L"*RST"}},
-    {L"CStarSAV", nullptr, {L"*SAV"}},
-    {L"CStarSTB", nullptr, {L"*STB"}},
-    {L"CAddress", nullptr, {L"ADDR", L"ADDRESS"}},
-    {L"CBeep", nullptr, {L"BEEP"}},
-    {L"CBuild", nullptr, {L"BUILD"}},
-    {L"CDelay", nullptr, {L"DELAY"}},
-    {L"CEcho", nullptr, {L"ECHO"}},
-    {L"CEquipment", nullptr, {L"EQUIP", L"EQUIPMENT"}},
-    {L"CErrors", nullptr, {L"ERR", L"ERRORS"}},
-    {L"CErrorstring", nullptr, {L"ERRSTR"}},
-    {L"CSystemConfig", nullptr, {L"HWCONFIG"}},
-    {L"CMemStats", nullptr, {L"MEMSTAT"}},
-    {L"CEsc", nullptr, {L"ESC", L"ESCAPE"}},
-    {L"CLocal", nullptr, {L"LOCAL"}},
+    {L"CStarCAL", &MakeCommand<CStarCAL>, {L"*CAL"}},
+    {L"CStarIDN", &MakeCommand<CStarIDN>, {L"*IDN"}},
+    {L"CStarRCL", &MakeCommand<CStarRCL>, {L"*RCL"}},
+    {L"CStarRST", &MakeCommand<CStarRST>, {L"*RST"}},
+    {L"CStarSAV", &MakeCommand<CStarSAV>, {L"*SAV"}},
+    {L"CStarSTB", &MakeCommand<CStarSTB>, {L"*STB"}},
+    {L"CAddress", &MakeCommand<CAddress>, {L"ADDR", L"ADDRESS"}},
+    {L"CBeep", &MakeCommand<CBeep>, {L"BEEP"}},
+    {L"CBuild", &MakeCommand<CBuild>, {L"BUILD"}},
+    {L"CDelay", &MakeCommand<CDelay>, {L"DELAY"}},
+    {L"CEcho", &MakeCommand<CEcho>, {L"ECHO"}},
+    {L"CEquipment", &MakeCommand<CEquipment>, {L"EQUIP", L"EQUIPMENT"}},
+    {L"CErrors", &MakeCommand<CErrors>, {L"ERR", L"ERRORS"}},
+    {L"CErrorstring", &MakeCommand<CErrorstring>, {L"ERRSTR"}},
+    {L"CSystemConfig", &MakeCommand<CSystemConfig>, {L"HWCONFIG"}},
+    {L"CMemStats", &MakeCommand<CMemStats>, {L"MEMSTAT"}},
+    {L"CEsc", &MakeCommand<CEsc>, {L"ESC", L"ESCAPE"}},
+    {L"CLocal", &MakeCommand<CLocal>, {L"LOCAL"}},
     {L"DirCmd", nullptr, {L"DIR"}},
     {L"AppChecksumCmd", nullptr, {L"APPCS"}},
     // DISP
-    {L"CBright", nullptr, {L"DISP:BRIGHT"}},
-    {L"CDispChan", nullptr, {L"DISP:CHAN", L"DISP:CHANNEL"}},
-    {L"CDispRemErr", nullptr, {L"DISP:REMERR"}},
-    {L"CDispScreen", nullptr, {L"DISP:SCR", L"DISP:SCREEN"}},
+    {L"CBright", &MakeCommand<CBright>, {L"DISP:BRIGHT"}},
+    {L"CDispChan", &MakeCommand<CDispChan>, {L"DISP:CHAN", L"DISP:CHANNEL"}},
+    {L"CDispRemErr", &MakeCommand<CDispRemErr>, {L"DISP:REMERR"}},
+    {L"CDispScreen", &MakeCommand<CDispScreen>, {L"DISP:SCR", L"DISP:SCREEN"}},
     // PM
     {L"CAtt", nullptr, {L"PM:ATT", L"PM:ATTENUATOR"}},
     {L"CAttsn", nullptr, {L"PM:ATTSN"}},
@@ -151,8 +153,8 @@ const CommandClassEntry kCommands[] = {
     {L"Save2ExtFlash", nullptr, {L"PM:FLASH:COPY_TXT_FILES", L"COPYTXT"}},
     // OP, OP:FPGA, OP:FLASH, OP:DEBUG
     {L"CImage", nullptr, {L"OP:DI"}},
-    {L"CWiggle", nullptr, {L"OP:WIG"}},
-    {L"FPGA_Verion", nullptr, {L"OP:FPGA:VERSION", L"FPGA_VER"}},
+    {L"CWiggle", &MakeCommand<CWiggle>, {L"OP:WIG"}},
+    {L"FPGA_Verion", &MakeCommand<FPGA_Verion>, {L"OP:FPGA:VERSION", L"FPGA_VER"}},
     {L"BackUp", nullptr, {L"OP:BU"}},
     {L"FlashID", nullptr, {L"OP:FLASH:ID", L"FID"}},
     {L"EnableIlDebug", nullptr, {L"OP:DEBUG:EN", L"DBGEN"}},

@@ -7,6 +7,7 @@ namespace
 {
 std::mutex g_lock;
 std::shared_ptr<SwitchViewReceiver> g_receiver;
+std::shared_ptr<std::function<int()>> g_currentView;
 
 void Deliver(int view, bool wait)
 {
@@ -27,3 +28,19 @@ void SetSwitchViewReceiver(SwitchViewReceiver receiver)
 
 void SendSwitchView(int view) { Deliver(view, true); }
 void PostSwitchView(int view) { Deliver(view, false); }
+
+void SetCurrentViewQuery(std::function<int()> query)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_currentView = query ? std::make_shared<std::function<int()>>(std::move(query)) : nullptr;
+}
+
+int CurrentViewNumber()
+{
+    std::shared_ptr<std::function<int()>> q;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        q = g_currentView;
+    }
+    return q && *q ? (*q)() : 0;
+}

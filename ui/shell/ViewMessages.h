@@ -12,3 +12,7 @@ using SwitchViewReceiver = std::function<void(int view, bool wait)>;
 void SetSwitchViewReceiver(SwitchViewReceiver receiver);
 void SendSwitchView(int view);
 void PostSwitchView(int view);
+
+// The number of the view shown now; 0 while no frame shows one.
+void SetCurrentViewQuery(std::function<int()> query);
+int CurrentViewNumber();
