@@ -204,6 +204,10 @@ public:
     ZE_DM_INSTR_GETSET(ZE_DM_DECL_IN_SET)
     ZE_DM_INSTR_GET(ZE_DM_DECL_IN_GET)
     ZE_DM_INSTR_SET(ZE_DM_DECL_IN_SET)
+#undef ZE_DM_DECL_CH_GET
+#undef ZE_DM_DECL_CH_SET
+#undef ZE_DM_DECL_IN_GET
+#undef ZE_DM_DECL_IN_SET
 
     // Checked prefix setters: an index outside 0 to 9 throws CQuorException
     // ("CDataManager", the setter's name, "Invalid nIndex parameter:  %d").
