@@ -42,6 +42,15 @@ constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 DWORD GetFileAttributesW(const wchar_t* path);
 // Sets read-only, hidden and archive (FILE_ATTRIBUTE_NORMAL alone clears them).
 BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes);
+// The same under the names without the W (the device's text is always wide).
+inline DWORD GetFileAttributes(const wchar_t* path)
+{
+    return GetFileAttributesW(path);
+}
+inline BOOL SetFileAttributes(const wchar_t* path, DWORD attributes)
+{
+    return SetFileAttributesW(path, attributes);
+}
 
 namespace platform::fs
 {

@@ -26,7 +26,7 @@ TEST_F(DataFolder, AttributesCarryTheDeviceBits)
     };
     for (auto c : cases)
     {
-        ASSERT_TRUE(SetFileAttributesW(L"\\FLASH\\A.TXT", c.set));
+        ASSERT_TRUE(SetFileAttributes(L"\\FLASH\\A.TXT", c.set));
         EXPECT_EQ(c.get, GetFileAttributesW(L"\\Flash\\a.txt")) << c.set;
     }
     EXPECT_FALSE(SetFileAttributesW(L"\\Flash\\b.txt", FILE_ATTRIBUTE_NORMAL));
