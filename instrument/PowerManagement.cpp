@@ -4,6 +4,7 @@
 #include "instrument/MeasurementEngine.h"
 #include "platform/kernel/Kernel.h"
 #include "remote/RemoteHooks.h"
+#include "ui/shell/ViewMessages.h"
 
 #include <mutex>
 
@@ -74,13 +75,16 @@ void TickFromEngine()
 
 CPowerManagement* CPowerManagement::GetInstance()
 {
+    // Once made, the instance never changes: the measurement thread's call on every
+    // interrupt need not take the mutex.
+    if (CPowerManagement* p = g_instance.load(std::memory_order_acquire)) return p;
     HANDLE mutex = CreateMutex(nullptr, FALSE, L"CPowerManagement");
     if (mutex) WaitForSingleObject(mutex, INFINITE);
     CPowerManagement* instance = g_instance.load();
     if (!instance)
     {
         instance = new CPowerManagement();
-        g_instance.store(instance);
+        g_instance.store(instance, std::memory_order_release);
         // Remote traffic counts as activity from now on, and every interrupt ticks.
         ConnectRemoteActivity();
         CMeasurementEngine::SetPowerTickHook(&TickFromEngine);
@@ -219,4 +223,8 @@ void CPowerManagement::SwitchView(int view, BOOL wait)
         fn = g_switchView;
     }
     if (fn) fn(view, wait);
+    else if (wait)
+        SendSwitchView(view);
+    else
+        PostSwitchView(view);
 }

@@ -39,8 +39,8 @@ public:
     // Connects OnRemoteActivity to the command executive (done at creation).
     static void ConnectRemoteActivity();
 
-    // Delivery of the switch-view message, connected by the screen shell: wait TRUE
-    // sends it and returns once handled, FALSE posts it. Unconnected: nothing shown.
+    // Delivery of the switch-view message: wait TRUE sends it and returns once handled,
+    // FALSE posts it. Unconnected: the shell's SendSwitchView / PostSwitchView.
     using SwitchViewFn = std::function<void(int view, BOOL wait)>;
     static void SetSwitchViewHook(SwitchViewFn fn);
     // The housekeeping wake-up that power-off forces (CHousekeeping::Trigger).

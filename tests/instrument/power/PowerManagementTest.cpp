@@ -3,11 +3,13 @@
 #include "datamap/DataManager.h"
 #include "platform/kernel/Clock.h"
 #include "remote/RemoteHooks.h"
+#include "ui/shell/ViewMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -268,4 +270,18 @@ TEST_F(PowerManagementTest, BatteryAndMainsTables)
         pm->OnActivity();
         EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
     }
+}
+
+// Without a hook of its own the message goes through the shell's switch-view seam.
+TEST_F(PowerManagementTest, UnhookedSwitchGoesThroughTheShell)
+{
+    CPowerManagement::SetSwitchViewHook(nullptr);
+    std::vector<std::pair<int, bool>> seen;
+    SetSwitchViewReceiver([&](int view, bool wait) { seen.emplace_back(view, wait); });
+    pm->Sleep();
+    CPowerManagement::OnRemoteActivity();
+    SetSwitchViewReceiver(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(CPowerManagement::kStandbyView, true));
+    EXPECT_EQ(seen[1], std::make_pair(CPowerManagement::kMeasurementView, false));
 }
