@@ -7,6 +7,7 @@
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FPGAInterface.h"
+#include "instrument/I2CInterface.h"
 #include "instrument/LookupTable.h"
 #include "instrument/MeasurementEngine.h"
 #include "platform/kernel/Clock.h"
@@ -15,21 +16,6 @@
 
 namespace measure_rig
 {
-// The expander bytes the program writes for an amplifier mode and range.
-struct Expanders
-{
-    std::uint8_t u23, u25, u26;
-};
-inline Expanders Pattern(int ampMode, int range)
-{
-    static const std::uint8_t cur[8] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1C, 0x3C, 0x78};
-    static const std::uint8_t v25[6] = {0xA1, 0x21, 0x21, 0x21, 0x41, 0x01};
-    static const std::uint8_t v26[6] = {0x1C, 0x0C, 0x14, 0x18, 0x18, 0x18};
-    if (ampMode == 0)
-        return {cur[range & 7], 0x06, 0x18};
-    return {0x80, v25[range % 6], v26[range % 6]};
-}
-
 struct ChannelSetup
 {
     int family = 1;
@@ -53,6 +39,9 @@ public:
         board.Attach();
         dm = CDataManager::GetInstance();
         CFPGAInterface::GetInstance();
+        // As housekeeping starts: the I2C unit and the expanders of both boards.
+        for (BYTE ch = 0; ch < 2; ++ch)
+            CI2CInterface::GetInstance()->ResetExpanders(ch);
     }
     ~Rig()
     {
@@ -96,6 +85,7 @@ public:
         dm->SetDigitalFilter(ch, c.filter);
         dm->SetMeasTimeout(ch, 1000);
         dm->SetRMSWindow(ch, 100);
+        CI2CInterface::GetInstance()->SetAmpMode(static_cast<BYTE>(ch), static_cast<T_I2C_AMP_MODE>(c.ampMode));
         SetRange(ch, c.range);
 
         // As housekeeping applies a new mode.
@@ -110,14 +100,10 @@ public:
         CFPGAInterface::GetInstance()->SetInputSelect(static_cast<BYTE>(ch), (c.mode == 6 || c.mode == 7) ? 5 : 0);
     }
 
-    // The range on the board's expanders and in the data map (as SetRange does).
+    // The range through the program's I2C interface and in the data map.
     void SetRange(int ch, int range)
     {
-        const Expanders e = Pattern(dm->GetAmpMode(ch), range);
-        board::AnalogBoard* a = board.Analog(ch);
-        Write(a, board::AnalogBoard::kU23, e.u23);
-        Write(a, board::AnalogBoard::kU25, e.u25);
-        Write(a, board::AnalogBoard::kU26, e.u26);
+        CI2CInterface::GetInstance()->SetRange(static_cast<BYTE>(ch), range);
         dm->SetRange(ch, static_cast<unsigned short>(range));
     }
 
@@ -139,15 +125,5 @@ public:
     std::unique_ptr<CMeasurementEngine> engine;
     board::HeadDescription head[2];
     float responsivity[2] = {1.0f, 1.0f};
-
-private:
-    static void Write(board::AnalogBoard* a, std::uint8_t address, std::uint8_t value)
-    {
-        board::PortExpander* e = a->Expander(address);
-        e->Start(false);
-        e->WriteByte(1);
-        e->WriteByte(value);
-        e->Stop();
-    }
 };
 } // namespace measure_rig
