@@ -174,19 +174,20 @@ TEST_F(SaveToFlashTest, WritesOfOneFileNeverOverlap)
     EXPECT_NE(DetFile(1, 3).find("Measurement Mode:\t3\r\n"), std::string::npos);
 }
 
-bool HasSaveCommand()
+CCommand* SaveCommand()
 {
     CCommandExecutive* exec = CCommandExecutive::GetInstance();
     CRawCommand raw;
     raw.Parse(CString(L"*SAV 1"));
     raw.SetPort(COMM_PORT_LOCAL);
-    return exec->FindCommand(&raw) != exec->GetBadCommand();
+    CCommand* command = exec->FindCommand(&raw);
+    return command == exec->GetBadCommand() ? nullptr : command;
 }
 
 // Saver 2 has bin 1 saved by the command executive ("*SAV 1" as the front panel).
 TEST_F(SaveToFlashTest, SettingsSaverWritesBinOneThroughTheExecutive)
 {
-    if (!HasSaveCommand()) GTEST_SKIP() << "no *SAV command registered in this build";
+    if (!SaveCommand()) GTEST_SKIP() << "no *SAV command registered in this build";
     Open();
     dm->SetAnalogChan(1);
     dm->SetMultiplier1(0, 3.5f);
@@ -221,12 +222,21 @@ public:
     std::thread::id thread;
 };
 
-// Last in this program: it puts the probe in the place of "*SAV".
+// The probe stands in for "*SAV" while the test runs.
 TEST_F(SaveToFlashTest, SettingsSaverSubmitsSaveOneAsTheFrontPanel)
 {
     Open();
     static CSaveProbe probe;
+    CCommand* real = SaveCommand();
     CCommandExecutive::GetInstance()->AddCommand(CString(L"*SAV"), &probe);
+    struct CPutBack
+    {
+        CCommand* real;
+        ~CPutBack()
+        {
+            if (real) CCommandExecutive::GetInstance()->AddCommand(CString(L"*SAV"), real);
+        }
+    } putBack{real};
     CSaveToFlash* saver = CSaveToFlash::GetInstance(CSaveToFlash::kSettingsSaver);
     const DWORD before = saver->GetSaveCount();
     ASSERT_TRUE(Idle(saver, before));
