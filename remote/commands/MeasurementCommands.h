@@ -1,0 +1,41 @@
+#pragma once
+// The "PM" folder's measurement settings and readings of the source's channel.
+#include "remote/commands/CommandChecks.h"
+
+ZE_DECLARE_COMMAND(CChannel)
+ZE_DECLARE_COMMAND(CMode)
+ZE_DECLARE_COMMAND(CUnits)
+ZE_DECLARE_COMMAND(CAutoRange)
+ZE_DECLARE_COMMAND(CRange)
+ZE_DECLARE_COMMAND(CLambda)
+ZE_DECLARE_COMMAND(CAtt)
+ZE_DECLARE_COMMAND(CFilter)
+ZE_DECLARE_COMMAND(CRun)
+ZE_DECLARE_COMMAND(CResponsivity)
+ZE_DECLARE_COMMAND(CZero)
+ZE_DECLARE_COMMAND(CZerostore)
+ZE_DECLARE_COMMAND(CZerovalue)
+ZE_DECLARE_COMMAND(CCorrectionParams)
+ZE_DECLARE_COMMAND(CTempPoll)
+ZE_DECLARE_COMMAND(CSpotSize)
+ZE_DECLARE_COMMAND(CSatLevel)
+ZE_DECLARE_COMMAND(CDetSize)
+ZE_DECLARE_COMMAND(CModel)
+ZE_DECLARE_COMMAND(CSerialNum)
+ZE_DECLARE_COMMAND(CAttsn)
+ZE_DECLARE_COMMAND(CCalDate)
+ZE_DECLARE_COMMAND(CCalTemp)
+ZE_DECLARE_COMMAND(CCond)
+ZE_DECLARE_COMMAND(CPower)
+ZE_DECLARE_COMMAND(CDetectorPower)
+ZE_DECLARE_COMMAND(CPowerWithStatus)
+ZE_DECLARE_COMMAND(CLMC)
+ZE_DECLARE_COMMAND(CFreq)
+ZE_DECLARE_COMMAND(CPowerMax)
+ZE_DECLARE_COMMAND(CRangeMax)
+ZE_DECLARE_COMMAND(CPowerMin)
+ZE_DECLARE_COMMAND(CLambdaMax)
+ZE_DECLARE_COMMAND(CLambdaMin)
+
+// The 16-bit status word of a channel (over range, raw, ranging, detector, range, units).
+unsigned int ChannelStatusWord(int ch);
