@@ -40,6 +40,9 @@ protected:
     }
     void TearDown() override
     {
+        // Leave the thread parked on its event, so that it is never mid-call when the
+        // process ends.
+        EXPECT_TRUE(ThreadWaits());
         CloseHandle(event);
         b.Detach();
     }

@@ -33,6 +33,14 @@ public:
         g_auxAfterConstruction = g_board->GetFpga().Aux();
         g_controlWritesAtConstruction = g_board->GetFpga().ControlWrites();
     }
+    void TearDown() override
+    {
+        // The beep thread parked on its event before the process ends.
+        HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, L"ZE6173BeepEvent");
+        while (platform::kernel::WaitingThreads(ev) != 1)
+            std::this_thread::yield();
+        CloseHandle(ev);
+    }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);
 

@@ -30,6 +30,15 @@ public:
         g_board = new board::Board();
         g_board->Attach();
     }
+    void TearDown() override
+    {
+        // The FPGA interface's beep thread parked on its event before the process ends.
+        CFPGAInterface::GetInstance();
+        HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, L"ZE6173BeepEvent");
+        while (platform::kernel::WaitingThreads(ev) != 1)
+            std::this_thread::yield();
+        CloseHandle(ev);
+    }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);
 
