@@ -10,8 +10,8 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 namespace settingsfile
@@ -28,16 +28,23 @@ std::optional<std::string_view> CPositionReader::Next()
 
 namespace
 {
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::size_t SkipSpace(std::string_view v)
 {
     std::size_t i = 0;
-    while (i < v.size() && IsSpace(v[i])) ++i;
+    while (i < v.size() && IsSpace(v[i]))
+        ++i;
     return i;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 int ToInt(std::string_view v)
@@ -63,11 +70,13 @@ double ToDouble(std::string_view v)
     const std::size_t start = i;
     if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < v.size() && IsDigit(v[i])) ++i, ++digits;
+    while (i < v.size() && IsDigit(v[i]))
+        ++i, ++digits;
     if (i < v.size() && v[i] == '.')
     {
         ++i;
-        while (i < v.size() && IsDigit(v[i])) ++i, ++digits;
+        while (i < v.size() && IsDigit(v[i]))
+            ++i, ++digits;
     }
     if (digits == 0) return 0.0;
     std::size_t end = i;
@@ -77,7 +86,8 @@ double ToDouble(std::string_view v)
         if (j < v.size() && (v[j] == '+' || v[j] == '-')) ++j;
         if (j < v.size() && IsDigit(v[j]))
         {
-            while (j < v.size() && IsDigit(v[j])) ++j;
+            while (j < v.size() && IsDigit(v[j]))
+                ++j;
             end = j;
         }
     }
@@ -87,7 +97,8 @@ double ToDouble(std::string_view v)
 
 namespace
 {
-constexpr unsigned int kDefaultWavelengths[kCustomWavelengths] = {458, 670, 800, 809, 1152, 1535, 1570, 1910};
+constexpr unsigned int kDefaultWavelengths[kCustomWavelengths] = {458,  670,  800,  809,
+                                                                  1152, 1535, 1570, 1910};
 
 // Defaults of the lines that name something the program indexes or counts.
 constexpr int kDefaultAnalogChannels = 1;
@@ -96,7 +107,10 @@ constexpr int kDefaultBrightness = 6;
 constexpr int kDefaultPrefix = 5;
 constexpr int kDefaultBacklightPower = 1;
 
-int InRange(int v, int lo, int hi, int fallback) { return v >= lo && v <= hi ? v : fallback; }
+int InRange(int v, int lo, int hi, int fallback)
+{
+    return v >= lo && v <= hi ? v : fallback;
+}
 
 std::optional<float> FloatOr(std::string_view v, float fallback)
 {
@@ -105,7 +119,10 @@ std::optional<float> FloatOr(std::string_view v, float fallback)
     return std::isfinite(f) ? f : fallback;
 }
 
-std::string ToText(const CString& s) { return cp1252::FromWide(s.str()); }
+std::string ToText(const CString& s)
+{
+    return cp1252::FromWide(s.str());
+}
 } // namespace
 
 SSystemSection SSystemSection::Defaults()
@@ -121,7 +138,8 @@ SSystemSection SSystemSection::Defaults()
     s.colorScheme = 0;
     s.measView = 100;
     s.primaryChannel = kDefaultPrimaryChannel;
-    for (int i = 0; i < kCustomWavelengths; ++i) s.customWavelength[i] = kDefaultWavelengths[i];
+    for (int i = 0; i < kCustomWavelengths; ++i)
+        s.customWavelength[i] = kDefaultWavelengths[i];
     for (auto& c : s.channel)
     {
         c.multiplier1 = 1.0f;
@@ -192,18 +210,21 @@ SSystemSection ParseSystemSection(std::string_view text)
     const SSystemSection d = SSystemSection::Defaults();
 
     // Each step takes one line; the first missing line ends the section.
-    auto text_ = [&](std::optional<CString>& out) {
+    auto text_ = [&](std::optional<CString>& out)
+    {
         auto v = r.Next();
         if (v) out = CString(cp1252::ToWide(*v));
         return v.has_value();
     };
-    auto int_ = [&](std::optional<int>& out, int lo, int hi, int fallback) {
+    auto int_ = [&](std::optional<int>& out, int lo, int hi, int fallback)
+    {
         auto v = r.Next();
         if (v) out = InRange(ToInt(*v), lo, hi, fallback);
         return v.has_value();
     };
     auto any_ = [&](std::optional<int>& out) { return int_(out, INT_MIN, INT_MAX, 0); };
-    auto float_ = [&](std::optional<float>& out, float fallback) {
+    auto float_ = [&](std::optional<float>& out, float fallback)
+    {
         auto v = r.Next();
         if (v) out = FloatOr(*v, fallback);
         return v.has_value();
@@ -337,7 +358,10 @@ namespace
 constexpr int kFlashPriority = 254;
 constexpr double kSmallestNormal = 1.1754943508222875e-38;
 
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 // One bin written or read at a time, whoever calls (commands, housekeeping).
 std::mutex g_binLock;
@@ -346,7 +370,10 @@ std::mutex g_binLock;
 HANDLE g_detFileLock[CDetectorData::kChannels][CDetectorData::kSlots] = {};
 std::once_flag g_detFileLockOnce;
 
-void Debug(const CString& text) { OutputDebugString(text); }
+void Debug(const CString& text)
+{
+    OutputDebugString(text);
+}
 
 CString DetectorPath(BYTE channel, BYTE slot)
 {
@@ -365,7 +392,8 @@ int AnalogChannels()
 
 CFlashInterface* CFlashInterface::GetInstance()
 {
-    static CFlashInterface* const instance = [] {
+    static CFlashInterface* const instance = []
+    {
         // The periodic save reaches the files through this interface.
         CSaveToFlash::ConnectMeasurementEngine();
         return new CFlashInterface();
@@ -486,7 +514,8 @@ BOOL CFlashInterface::RestoreSettings(BYTE bin)
     file.Close();
     if (text.empty() || text.find(settingsfile::kEndOfFile) == std::string::npos) return FALSE;
 
-    if (bin == 0) RestoreDfltSettings(text);
+    if (bin == 0)
+        RestoreDfltSettings(text);
     else
     {
         RestoreSystemSettings(text);
@@ -583,10 +612,13 @@ void CFlashInterface::RestoreDetectorData(BYTE channel)
 HANDLE CFlashInterface::GetDetectorFileLock(BYTE channel, BYTE slot)
 {
     if (channel >= CDetectorData::kChannels || slot >= CDetectorData::kSlots) return nullptr;
-    std::call_once(g_detFileLockOnce, [] {
-        for (auto& row : g_detFileLock)
-            for (HANDLE& h : row) h = CreateMutex(nullptr, FALSE, nullptr);
-    });
+    std::call_once(g_detFileLockOnce,
+                   []
+                   {
+                       for (auto& row : g_detFileLock)
+                           for (HANDLE& h : row)
+                               h = CreateMutex(nullptr, FALSE, nullptr);
+                   });
     return g_detFileLock[channel][slot];
 }
 

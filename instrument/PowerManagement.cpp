@@ -54,14 +54,20 @@ T_PWR_MGMT_STATE State()
         DM()->LookupAs<T_PWR_MGMT_STATE>(2, CString(L"PWRMGMTSTATE"));
     return state ? state->GetValue() : DM()->GetPwrMgmtState();
 }
-void SetState(T_PWR_MGMT_STATE s) { DM()->SetPwrMgmtState(s); }
+void SetState(T_PWR_MGMT_STATE s)
+{
+    DM()->SetPwrMgmtState(s);
+}
 
 // The battery or the mains set, chosen on every call.
 int BacklightPowerIndex()
 {
     return DM()->IsOnBattery() ? DM()->GetBatBacklightPower() : DM()->GetACBacklightPower();
 }
-int ShutdownIndex() { return DM()->IsOnBattery() ? DM()->GetBatShutdown() : DM()->GetACShutdown(); }
+int ShutdownIndex()
+{
+    return DM()->IsOnBattery() ? DM()->GetBatShutdown() : DM()->GetACShutdown();
+}
 int BacklightLevelIndex()
 {
     return DM()->IsOnBattery() ? DM()->GetBatBacklightLevel() : DM()->GetACBacklightLevel();
@@ -146,7 +152,10 @@ void CPowerManagement::Dim(int index)
     m_lastDimLevel.store(level, std::memory_order_relaxed);
 }
 
-void CPowerManagement::Sleep() { EnterSleep(t_postOnly == 0 ? TRUE : FALSE); }
+void CPowerManagement::Sleep()
+{
+    EnterSleep(t_postOnly == 0 ? TRUE : FALSE);
+}
 
 void CPowerManagement::EnterSleep(BOOL wait)
 {
@@ -201,7 +210,10 @@ void CPowerManagement::OnRemoteActivity()
     GetInstance()->OnActivity();
 }
 
-void CPowerManagement::ConnectRemoteActivity() { remote::hooks::SetActivity(&OnRemoteActivity); }
+void CPowerManagement::ConnectRemoteActivity()
+{
+    remote::hooks::SetActivity(&OnRemoteActivity);
+}
 
 void CPowerManagement::SetSwitchViewHook(SwitchViewFn fn)
 {
@@ -222,7 +234,8 @@ void CPowerManagement::SwitchView(int view, BOOL wait)
         std::lock_guard<std::mutex> guard(g_hookLock);
         fn = g_switchView;
     }
-    if (fn) fn(view, wait);
+    if (fn)
+        fn(view, wait);
     else if (wait)
         SendSwitchView(view);
     else

@@ -23,7 +23,10 @@ void TriggerFromEngine(int index)
 }
 } // namespace
 
-void CSaveToFlash::ConnectMeasurementEngine() { CMeasurementEngine::SetSaveHook(&TriggerFromEngine); }
+void CSaveToFlash::ConnectMeasurementEngine()
+{
+    CMeasurementEngine::SetSaveHook(&TriggerFromEngine);
+}
 
 CSaveToFlash* CSaveToFlash::GetInstance(BYTE index)
 {
@@ -53,7 +56,10 @@ CSaveToFlash::CSaveToFlash(BYTE index) : m_index(index)
 // Savers live for the process; their threads never end.
 CSaveToFlash::~CSaveToFlash() = default;
 
-BOOL CSaveToFlash::Trigger() { return ReleaseSemaphore(m_hSemaphore, 1, nullptr); }
+BOOL CSaveToFlash::Trigger()
+{
+    return ReleaseSemaphore(m_hSemaphore, 1, nullptr);
+}
 
 BOOL CSaveToFlash::IsWaiting() const
 {

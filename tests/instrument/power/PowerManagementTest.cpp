@@ -28,10 +28,12 @@ protected:
         platform::clock::SetSimulated(true);
         dm = CDataManager::GetInstance();
         pm = CPowerManagement::GetInstance();
-        CPowerManagement::SetSwitchViewHook([this](int view, BOOL wait) {
-            std::lock_guard<std::mutex> guard(lock);
-            switches.push_back({view, wait});
-        });
+        CPowerManagement::SetSwitchViewHook(
+            [this](int view, BOOL wait)
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                switches.push_back({view, wait});
+            });
         CPowerManagement::SetHousekeepingTriggerHook([this] { ++housekeepingTriggers; });
         // Mains, the data map's initial values, display on at 6.
         dm->SetOnBattery(0);
@@ -64,7 +66,8 @@ protected:
     }
     void Ticks(DWORD n)
     {
-        for (DWORD i = 0; i < n; ++i) pm->Tick();
+        for (DWORD i = 0; i < n; ++i)
+            pm->Tick();
     }
     std::vector<SSwitch> Switches()
     {
@@ -83,11 +86,13 @@ protected:
 TEST(PowerManagementTables, TimeAndDimLevelTables)
 {
     const DWORD times[] = {14400000, 28800000, 43200000, 86400000, 0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(CPowerManagement::TimeTableEntry(i), times[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(CPowerManagement::TimeTableEntry(i), times[i]) << i;
     EXPECT_EQ(CPowerManagement::TimeTableEntry(-1), 0u);
     EXPECT_EQ(CPowerManagement::TimeTableEntry(5), 0u);
     const int levels[] = {7, 5, 3, 1, 8};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(CPowerManagement::DimLevelEntry(i), levels[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(CPowerManagement::DimLevelEntry(i), levels[i]) << i;
     EXPECT_EQ(CPowerManagement::DimLevelEntry(5), 1);
     EXPECT_EQ(CPowerManagement::DimLevelEntry(-3), 1);
 }
@@ -96,9 +101,12 @@ TEST(PowerManagementTables, OneInstanceFromManyThreads)
 {
     CPowerManagement* seen[4] = {};
     std::vector<std::thread> threads;
-    for (auto& s : seen) threads.emplace_back([&s] { s = CPowerManagement::GetInstance(); });
-    for (auto& t : threads) t.join();
-    for (auto* s : seen) EXPECT_EQ(s, CPowerManagement::GetInstance());
+    for (auto& s : seen)
+        threads.emplace_back([&s] { s = CPowerManagement::GetInstance(); });
+    for (auto& t : threads)
+        t.join();
+    for (auto* s : seen)
+        EXPECT_EQ(s, CPowerManagement::GetInstance());
 }
 
 // On mains with the initial values the display dims to 1 after 28800000 interrupts

@@ -50,20 +50,23 @@ protected:
         platform::fs::SetDataRoot(root);
         dm = CDataManager::GetInstance();
         dm->SetAnalogChan(2);
-        instrument::shell::SetViewPriorityFn([this] {
-            std::unique_lock<std::mutex> lock(m);
-            ++reached;
-            priorityDuringSave = dm->GetMeasPriority();
-            cv.notify_all();
-            cv.wait(lock, [this] { return open; });
-            return 80;
-        });
+        instrument::shell::SetViewPriorityFn(
+            [this]
+            {
+                std::unique_lock<std::mutex> lock(m);
+                ++reached;
+                priorityDuringSave = dm->GetMeasPriority();
+                cv.notify_all();
+                cv.wait(lock, [this] { return open; });
+                return 80;
+            });
     }
     void TearDown() override
     {
         Open();
         instrument::shell::SetViewPriorityFn(nullptr);
-        for (int c = 0; c < 2; ++c) dm->SetDetectorData(c, nullptr);
+        for (int c = 0; c < 2; ++c)
+            dm->SetDetectorData(c, nullptr);
         platform::fs::SetDataRoot({});
         std::filesystem::remove_all(root);
     }

@@ -30,11 +30,15 @@ public:
         for (auto& e : m_board)
         {
             std::memset(e, 0, sizeof e);
-            const char text[] = ":GENERAL;P1;RA;S2;D3:COMMON;A127:VOLTAGE;A1.0:CURRENT;A1.0:PULSE;A2.0";
+            const char text[] =
+                ":GENERAL;P1;RA;S2;D3:COMMON;A127:VOLTAGE;A1.0:CURRENT;A1.0:PULSE;A2.0";
             std::memcpy(e, text, sizeof text);
         }
     }
-    void ReadHeadImage(BYTE, WORD, BYTE* buffer, UINT len) override { std::memset(buffer, 0xFF, len); }
+    void ReadHeadImage(BYTE, WORD, BYTE* buffer, UINT len) override
+    {
+        std::memset(buffer, 0xFF, len);
+    }
     void ReadBoard(BYTE channel, WORD offset, BYTE* buffer, UINT len) override
     {
         for (UINT i = 0; i < len; ++i)
@@ -67,7 +71,10 @@ struct SBinValues
     int Prefix(int c) const { return (bin + c) % 10; }
     int Backlight() const { return bin % 5; }
     CString Part(int c) const { return CString(L"P") + CString(std::to_wstring(bin * 10 + c)); }
-    CString Gain(int c) const { return CString(std::to_wstring(bin) + L".5e-0" + std::to_wstring(c + 1)); }
+    CString Gain(int c) const
+    {
+        return CString(std::to_wstring(bin) + L".5e-0" + std::to_wstring(c + 1));
+    }
     double GainValue(int c) const { return std::stod(Gain(c).ToUtf8()); }
     BYTE Trim(int c) const { return static_cast<BYTE>(40 + bin + c); }
 };
@@ -97,7 +104,8 @@ protected:
         refreshes = 0;
         instrument::shell::SetRefreshViewFn([this] { ++refreshes; });
         instrument::shell::SetColorSchemeFns([this] { return scheme; },
-                                             [this](int n) {
+                                             [this](int n)
+                                             {
                                                  if (n >= 0 && n < 4) scheme = n;
                                              });
     }
@@ -106,7 +114,8 @@ protected:
         platform::fs::fault::ClearWriteFailure();
         instrument::shell::SetRefreshViewFn(nullptr);
         instrument::shell::SetColorSchemeFns(nullptr, nullptr);
-        for (int c = 0; c < 2; ++c) dm->SetDetectorData(c, nullptr);
+        for (int c = 0; c < 2; ++c)
+            dm->SetDetectorData(c, nullptr);
         CEepromPort::Set(nullptr);
         platform::fs::SetDataRoot({});
         std::filesystem::remove_all(root);
@@ -124,7 +133,8 @@ protected:
         scheme = v.bin % 4;
         dm->SetMeasView(v.MeasView());
         dm->SetCurrentChannel(v.Primary());
-        for (int i = 0; i < 8; ++i) dm->SetCustomWavelength(i, v.Wavelength(i));
+        for (int i = 0; i < 8; ++i)
+            dm->SetCustomWavelength(i, v.Wavelength(i));
         for (int c = 0; c < 2; ++c)
         {
             dm->SetMultiplier1(c, v.Multiplier1(c));
@@ -153,7 +163,8 @@ protected:
         EXPECT_EQ(dm->GetMeasView(), v.MeasView());
         EXPECT_EQ(dm->GetChannel(3), v.Primary());
         EXPECT_EQ(dm->GetChannel(4), 1 - v.Primary());
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(dm->GetCustomWavelength(i), v.Wavelength(i));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(dm->GetCustomWavelength(i), v.Wavelength(i));
         for (int c = 0; c < channels; ++c)
         {
             EXPECT_EQ(dm->GetMultiplier1(c), v.Multiplier1(c));
@@ -318,8 +329,8 @@ TEST_F(FlashInterfaceTest, TruncatedBinFallsBackAndTheDefaultsAreSaved)
     Apply(SBinValues{4});
     ASSERT_TRUE(fi->SaveSettings(1));
     const std::string good = HostRead("UsrCfg1.txt");
-    for (const std::string& bad : {good.substr(0, good.size() / 2), good.substr(0, good.size() - 3),
-                                   std::string()})
+    for (const std::string& bad :
+         {good.substr(0, good.size() / 2), good.substr(0, good.size() - 3), std::string()})
     {
         HostWrite("UsrCfg1.txt", bad);
         Apply(SBinValues{2});
@@ -352,7 +363,8 @@ TEST_F(FlashInterfaceTest, CorruptValuesFallBackPerLine)
     Apply(SBinValues{1});
     ASSERT_TRUE(fi->SaveSettings(1));
     std::string text = HostRead("UsrCfg1.txt");
-    auto set = [&](const std::string& key, const std::string& value) {
+    auto set = [&](const std::string& key, const std::string& value)
+    {
         const std::size_t at = text.find(key) + key.size();
         text.replace(at, text.find('\r', at) - at, value);
     };
@@ -377,7 +389,8 @@ TEST_F(FlashInterfaceTest, CorruptValuesFallBackPerLine)
 TEST_F(FlashInterfaceTest, GarbageWithAnEndLineDoesNoHarm)
 {
     std::string junk;
-    for (int i = 0; i < 3000; ++i) junk += static_cast<char>((i * 7919) % 256);
+    for (int i = 0; i < 3000; ++i)
+        junk += static_cast<char>((i * 7919) % 256);
     HostWrite("UsrCfg2.txt", "[SYSTEM]\r\n" + junk + "\r\nEnd of File\r\n");
     EXPECT_TRUE(fi->RestoreSettings(2));
     const int channels = dm->GetAnalogChan();
@@ -454,7 +467,8 @@ TEST_F(FlashInterfaceTest, DetectorFilesOfAChannelAreRestored)
     std::string cut = HostRead("DetData1-1.txt");
     cut.resize(cut.find("End of File"));
     HostWrite("DetData1-1.txt", cut);
-    for (BYTE slot = 0; slot < 3; ++slot) CDetectorData::CreateRecord(1, slot); // back to defaults
+    for (BYTE slot = 0; slot < 3; ++slot)
+        CDetectorData::CreateRecord(1, slot); // back to defaults
     const int dflt = CDetectorData::GetRecord(1, 1)->GetMeasMode();
 
     fi->RestoreDetectorData(1);

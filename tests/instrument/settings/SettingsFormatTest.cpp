@@ -24,7 +24,8 @@ SSystemSection Sample(int channels)
     s.colorScheme = 2;
     s.measView = 104;
     s.primaryChannel = channels - 1;
-    for (int i = 0; i < kCustomWavelengths; ++i) s.customWavelength[i] = 1000u + i;
+    for (int i = 0; i < kCustomWavelengths; ++i)
+        s.customWavelength[i] = 1000u + i;
     s.channel[0] = {2.5f, -1.25f, 4.0f, 3};
     s.channel[0].offset1Prefix = 3;
     s.channel[1].multiplier1 = 0.5f;
@@ -54,14 +55,22 @@ std::vector<std::string> Lines(const std::string& text)
 TEST(SettingsFormat, SystemSectionLinesInOrder)
 {
     const auto lines = Lines(ComposeSystemSection(Sample(2)));
-    const std::vector<std::string> head = {
-        "[SYSTEM]",           "Model:\tQUORVEX 6173",  "Ser. Number:\tS-42",
-        "Beeper Enabled:\t0", "Display Brightness:\t3", "Echo Enabled:\t0",
-        "Instrument Address:\t17", "Analog Channels:\t2", "TEC Channels:\t0",
-        "Color Scheme:\t2",   "Meas. View:\t104",       "Primary Channel:\t1",
-        "Custom Wavelength. 0:\t1000"};
+    const std::vector<std::string> head = {"[SYSTEM]",
+                                           "Model:\tQUORVEX 6173",
+                                           "Ser. Number:\tS-42",
+                                           "Beeper Enabled:\t0",
+                                           "Display Brightness:\t3",
+                                           "Echo Enabled:\t0",
+                                           "Instrument Address:\t17",
+                                           "Analog Channels:\t2",
+                                           "TEC Channels:\t0",
+                                           "Color Scheme:\t2",
+                                           "Meas. View:\t104",
+                                           "Primary Channel:\t1",
+                                           "Custom Wavelength. 0:\t1000"};
     ASSERT_EQ(lines.size(), 1u + 11 + 8 + 2 * 4 + 1);
-    for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        EXPECT_EQ(lines[i], head[i]);
     EXPECT_EQ(lines[19], "Custom Wavelength. 7:\t1007");
     EXPECT_EQ(lines[20], "Multiplier1-0:\t2.500000E+00");
     EXPECT_EQ(lines[21], "Offset1-0:\t-1.250000E+00");
@@ -148,7 +157,6 @@ TEST(SettingsFormat, TruncatedSectionStopsAtTheLastWholeLine)
     EXPECT_FALSE(s.channel[0].multiplier1.has_value());
 }
 
-
 // Values the program cannot hold fall back to the line's default.
 TEST(SettingsFormat, OutOfRangeValuesFallBackToTheLineDefault)
 {
@@ -171,8 +179,10 @@ TEST(SettingsFormat, OutOfRangeValuesFallBackToTheLineDefault)
         {"Display Brightness:\t", "8", [](auto& s) { return s.brightness; }, 6},
         {"Display Brightness:\t", "-1", [](auto& s) { return s.brightness; }, 6},
         {"Display Brightness:\t", "0", [](auto& s) { return s.brightness; }, 0},
-        {"Offset1UnitPrefixIndex 0:\t", "10", [](auto& s) { return s.channel[0].offset1Prefix; }, 5},
-        {"Offset1UnitPrefixIndex 0:\t", "-1", [](auto& s) { return s.channel[0].offset1Prefix; }, 5},
+        {"Offset1UnitPrefixIndex 0:\t", "10", [](auto& s) { return s.channel[0].offset1Prefix; },
+         5},
+        {"Offset1UnitPrefixIndex 0:\t", "-1", [](auto& s) { return s.channel[0].offset1Prefix; },
+         5},
         {"Offset1UnitPrefixIndex 1:\t", "9", [](auto& s) { return s.channel[1].offset1Prefix; }, 9},
         {"AC Backlight Power:\t", "5", [](auto& s) { return s.acBacklightPower; }, 1},
         {"AC Backlight Power:\t", "4", [](auto& s) { return s.acBacklightPower; }, 4},
@@ -195,9 +205,9 @@ TEST(SettingsFormat, FloatsThatAreNoNumberOrTooLarge)
         const char* text;
         float multiplier, offset;
     };
-    for (const Case& c : {Case{"nan", 0.0f, 0.0f}, Case{"inf", 0.0f, 0.0f},
-                          Case{"1e999", 1.0f, 0.0f}, Case{"-1E+40", 1.0f, 0.0f},
-                          Case{"3.5E+38", 1.0f, 0.0f}, Case{"1E+38", 1e38f, 1e38f}})
+    for (const Case& c :
+         {Case{"nan", 0.0f, 0.0f}, Case{"inf", 0.0f, 0.0f}, Case{"1e999", 1.0f, 0.0f},
+          Case{"-1E+40", 1.0f, 0.0f}, Case{"3.5E+38", 1.0f, 0.0f}, Case{"1E+38", 1e38f, 1e38f}})
     {
         std::string text = ComposeSystemSection(Sample(1));
         for (const char* key : {"Multiplier1-0:\t", "Offset1-0:\t"})
@@ -230,8 +240,9 @@ TEST(SettingsFormat, DecimalConversions)
 
 TEST(SettingsFormat, IdentityByKey)
 {
-    const std::string text = "[SYSTEM]\r\nModel:\tX-19\r\nSer. Number:\tS7\r\nBeeper Enabled:\t1\r\n"
-                             "Instrument Address:\t12\r\nEnd of File\r\n";
+    const std::string text =
+        "[SYSTEM]\r\nModel:\tX-19\r\nSer. Number:\tS7\r\nBeeper Enabled:\t1\r\n"
+        "Instrument Address:\t12\r\nEnd of File\r\n";
     const SIdentity id = ParseIdentity(text);
     EXPECT_EQ(id.model, CString("X-19"));
     EXPECT_EQ(id.serialNumber, CString("S7"));
