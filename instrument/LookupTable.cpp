@@ -350,7 +350,8 @@ void CLookupTable::ComputeRangeTable()
 
 float CLookupTable::ProcessValue(int channel, float x)
 {
-    CDataManager* dm = CDataManager::GetInstance();
+    // Once per interrupt on the measurement thread: keep the singleton.
+    static CDataManager* const dm = CDataManager::GetInstance();
     const CDetectorData* det = dm->GetDetectorData(channel);
     return ProcessValue(static_cast<double>(x), dm->GetThermPredict(channel) == 1, dm->GetRangeing(channel) != 0,
                         det ? det->GetThermopileType() : 3);

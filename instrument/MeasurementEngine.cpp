@@ -34,16 +34,9 @@ constexpr DWORD kTriggerBit = 1u << 19;
 constexpr int kStep = 25;
 
 // An ideal board, for a channel without analog-board data.
-double NominalGain(int ampMode, int range)
-{
-    double k = std::pow(10.0, range);
-    return ampMode ? 7.629511e-8 * k : 7.629511e-14 * k;
-}
-double NominalOffset(int ampMode, int range)
-{
-    double k = std::pow(10.0, range);
-    return ampMode ? -2.5e-3 * k : -2.5e-9 * k;
-}
+constexpr double kDecade[8] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+double NominalGain(int ampMode, int range) { return (ampMode ? 7.629511e-8 : 7.629511e-14) * kDecade[range]; }
+double NominalOffset(int ampMode, int range) { return (ampMode ? -2.5e-3 : -2.5e-9) * kDecade[range]; }
 
 // One converted sample.
 struct Sample
@@ -62,6 +55,7 @@ void CMeasurementEngine::SetHousekeepingHook(Hook h) { g_housekeeping.store(h); 
 void CMeasurementEngine::SetSaveHook(SaveHook h) { g_save.store(h); }
 
 CMeasurementEngine::CMeasurementEngine()
+    : m_dm(CDataManager::GetInstance()), m_fpga(CFPGAInterface::GetInstance())
 {
     m_ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     for (int i = 0; i < kPages; ++i)
@@ -109,7 +103,7 @@ DWORD CMeasurementEngine::MeasurementISThreadProc(LPVOID param)
 
 void CMeasurementEngine::Start()
 {
-    CDataManager* dm = CDataManager::GetInstance();
+    CDataManager* dm = m_dm;
     m_channels = dm->GetAnalogChan();
     if (m_channels < 0)
         m_channels = 0;
@@ -131,7 +125,7 @@ void CMeasurementEngine::Start()
     if (!InterruptInitialize(SYSINTR_MEASUREMENT, m_event, nullptr, 0))
         throw CQuorException(L"CMeasurementEngine", L"MeasurementISThreadProc()",
                              L"Failed to initialize measurement interrupt");
-    CFPGAInterface* fpga = CFPGAInterface::GetInstance();
+    CFPGAInterface* fpga = m_fpga;
     fpga->SetChannelEnable(0, 1);
     fpga->SetChannelEnable(1, 1);
 }
@@ -155,7 +149,7 @@ void CMeasurementEngine::Run()
 
 void CMeasurementEngine::Heartbeat()
 {
-    CDataManager* dm = CDataManager::GetInstance();
+    CDataManager* dm = m_dm;
 
     const int priority = dm->GetMeasPriority();
     if (priority != m_lastPriority)
@@ -176,7 +170,7 @@ void CMeasurementEngine::Heartbeat()
     const BOOL led = r < 500 ? TRUE : FALSE;
     if (led != m_led)
     {
-        CFPGAInterface::GetInstance()->SetLED(static_cast<BYTE>(led));
+        m_fpga->SetLED(static_cast<BYTE>(led));
         m_led = led;
     }
 
@@ -209,7 +203,7 @@ void CMeasurementEngine::Heartbeat()
 
 void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
 {
-    CDataManager* dm = CDataManager::GetInstance();
+    CDataManager* dm = m_dm;
     CLookupTable* t = CLookupTable::GetInstance(ch);
     CDetectorData* det = dm->GetDetectorData(ch);
 
@@ -264,11 +258,16 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
         dm->SetLMC(ch, 65535);
         return;
     }
-    double g = NominalGain(t->m_ampMode, range), o = NominalOffset(t->m_ampMode, range);
+    double g, o;
     if (CAmplifierData* amp = dm->GetAmplifierData(ch))
     {
         g = t->m_ampMode ? amp->GetVoltAmpGain(range) : amp->GetCurrAmpGain(range);
         o = t->m_ampMode ? amp->GetVoltAmpOffset(range) : amp->GetCurrAmpOffset(range);
+    }
+    else
+    {
+        g = NominalGain(t->m_ampMode, range);
+        o = NominalOffset(t->m_ampMode, range);
     }
     unsigned mirror = 0;
     if (g != 0.0)
@@ -278,7 +277,7 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
     }
     if (det)
         t->m_K = det->GetTimeConstant();
-    const DWORD period = CFPGAInterface::GetInstance()->GetFreqCount(static_cast<BYTE>(ch));
+    const DWORD period = m_fpga->GetFreqCount(static_cast<BYTE>(ch));
     // A stopped period counter means no frequency, not an infinite one.
     dm->SetLMFreq(ch, period ? 2e7f / static_cast<float>(period) : 0.0f);
 
@@ -390,7 +389,7 @@ void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
         ++m_settle[ch];
         if (m_settle[ch] <= 2)
             return;
-        CFPGAInterface* fpga = CFPGAInterface::GetInstance();
+        CFPGAInterface* fpga = m_fpga;
         if (fpga->GetInputSelect(static_cast<BYTE>(ch)) == 6)
         {
             const unsigned n = page[kThermistorWord] & 0xFFFFu;

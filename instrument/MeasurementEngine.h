@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+class CDataManager;
+class CFPGAInterface;
 class CLookupTable;
 
 class CMeasurementEngine
@@ -55,6 +57,10 @@ private:
     void Start();
     void ChannelPass(int ch, const volatile DWORD* page);
 
+    // Singletons taken once: their GetInstance is not free (the data manager's takes a
+    // named mutex on every call).
+    CDataManager* m_dm = nullptr;
+    CFPGAInterface* m_fpga = nullptr;
     HANDLE m_thread = nullptr;
     HANDLE m_event = nullptr;
     HANDLE m_ready = nullptr;

@@ -54,6 +54,7 @@ public:
     // Plugs the family's default head, sets the light and prepares the channel.
     void Setup(int ch, const ChannelSetup& c)
     {
+        ch = ch ? 1 : 0;
         head[ch] = board::DefaultHead(c.family);
         board.PlugHead(ch, board::BuildHeadImage(head[ch]));
         board.SetLight(ch, board::Light{c.power, c.wavelength, c.frequency});
