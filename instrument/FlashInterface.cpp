@@ -7,7 +7,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/text/CodePage.h"
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -123,6 +122,15 @@ std::string ToText(const CString& s)
 {
     return cp1252::FromWide(s.str());
 }
+
+// A line break inside a text would move every later line of the file.
+CString OneLine(const CString& s)
+{
+    CString t = s;
+    t.Replace(L'\r', L' ');
+    t.Replace(L'\n', L' ');
+    return t;
+}
 } // namespace
 
 SSystemSection SSystemSection::Defaults()
@@ -156,9 +164,9 @@ std::string ComposeSystemSection(const SSystemSection& s)
     CString t;
     CString line;
     t += L"[SYSTEM]\r\n";
-    line.Format(L"Model:\t%s\r\n", s.model.value());
+    line.Format(L"Model:\t%s\r\n", OneLine(s.model.value()));
     t += line;
-    line.Format(L"Ser. Number:\t%s\r\n", s.serialNumber.value());
+    line.Format(L"Ser. Number:\t%s\r\n", OneLine(s.serialNumber.value()));
     t += line;
     line.Format(L"Beeper Enabled:\t%d\r\n", s.beeperEnabled.value());
     t += line;

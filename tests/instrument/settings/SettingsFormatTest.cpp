@@ -281,3 +281,15 @@ TEST(SettingsFormat, CountOutsideTheChannelsIsWrittenAsTheDefault)
     EXPECT_EQ(text.find("Multiplier1-1"), std::string::npos);
     EXPECT_EQ(ParseSystemSection(text).acBacklightPower, in.acBacklightPower);
 }
+
+TEST(SettingsFormat, LineBreaksInTextsDoNotMoveTheLines)
+{
+    SSystemSection in = Sample(1);
+    in.model = CString(L"A\r\nB");
+    in.serialNumber = CString(L"");
+    const SSystemSection out = ParseSystemSection(ComposeSystemSection(in));
+    EXPECT_EQ(out.model, CString(L"A  B"));
+    EXPECT_EQ(out.serialNumber, CString(L""));
+    EXPECT_EQ(out.beeperEnabled, in.beeperEnabled);
+    EXPECT_EQ(out.acBacklightPower, in.acBacklightPower);
+}
