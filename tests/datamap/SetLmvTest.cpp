@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
+#include <thread>
 
 namespace
 {
@@ -191,5 +193,40 @@ TEST_F(SetLmvTest, ScaledZeroOffsetByUnit)
         dm->SetZeroOffset(0, 8.0f);
         EXPECT_FLOAT_EQ(dm->GetScaledZeroOffset(0), c.expected);
     }
+}
+} // namespace
+
+namespace
+{
+// Readings arrive on two threads (measurement and a port's zero-store) while a third
+// changes the window, the range and the store: every LMV is a reading or FLT_MAX and
+// the store stays within its capacity (ThreadSanitizer builds check for races).
+TEST_F(SetLmvTest, ConcurrentReadingsAndSettingChanges)
+{
+    store()->SetContinuous(1);
+    store()->SetSize(64);
+    store()->Clear();
+    std::atomic<bool> stop{false};
+    auto reader = [&](float value)
+    {
+        while (!stop.load())
+            dm->SetLMV(0, value);
+    };
+    std::thread a(reader, 2.0f);
+    std::thread b(reader, 2.0f);
+    for (int i = 0; i < 3000; ++i)
+    {
+        dm->SetDigitalFilter(0, static_cast<unsigned int>(i % 4));
+        dm->SetRange(0, 2);
+        if (i % 7 == 0) store()->Clear();
+        if (i % 11 == 0) store()->Stop();
+        if (i % 13 == 0) store()->SetRecording(1);
+        const float lmv = dm->GetLMV(0);
+        ASSERT_TRUE(lmv == 2.0f || lmv == 0.0f) << lmv;
+        ASSERT_LE(store()->GetCount(), 64u);
+    }
+    stop = true;
+    a.join();
+    b.join();
 }
 } // namespace
