@@ -543,3 +543,38 @@ TEST(RealTime, BothChannelsFollowTheLight)
     EXPECT_EQ(rig.acq.Interrupts(), n);
 }
 } // namespace
+
+namespace
+{
+TEST(SingleShot, HardwareConfigRearmsOnEachExternalTrigger)
+{
+    Rig rig;
+    rig.Setup(0, Cw(1, 0, 6, 1e-3, 2, 0));
+    rig.dm->SetMode(0, MODE_CW_SINGLE);
+    rig.dm->SetTrigStart(0, TRIGGER_START_TRIG_IN);
+    rig.dm->SetHWConfig(1);
+    rig.Start(1);
+    ASSERT_TRUE(rig.Fire(1)); // armed at thread start: one reading
+    EXPECT_NEAR(rig.dm->GetLMV(0), 1e-3f, 2e-6f);
+    ASSERT_TRUE(rig.Fire(1)); // delivered, so back to waiting for a trigger
+    EXPECT_EQ(rig.dm->GetTrigState(0), TRIGGER_STATE_ARMED);
+    rig.board.SetLight(0, board::Light{2e-3, 633, 0});
+    ASSERT_TRUE(rig.Fire(10));
+    EXPECT_NEAR(rig.dm->GetLMV(0), 1e-3f, 2e-6f);
+    rig.acq.SetTrigger(0, true);
+    ASSERT_TRUE(rig.Fire(1));
+    EXPECT_NEAR(rig.dm->GetLMV(0), 2e-3f, 4e-6f);
+    rig.dm->SetHWConfig(0);
+}
+
+TEST(Modes, NoHeadModeGivesNoReading)
+{
+    Rig rig;
+    rig.Setup(0, Cw(1, 0, 6, 1e-3, 2, 0));
+    rig.dm->SetMode(0, MODE_NONE);
+    rig.Start(1);
+    ASSERT_TRUE(rig.Fire(2));
+    EXPECT_EQ(rig.dm->GetLMV(0), FLT_MAX);
+    EXPECT_EQ(rig.dm->GetLMC(0), 65535u);
+}
+} // namespace
