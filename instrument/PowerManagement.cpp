@@ -39,8 +39,7 @@ struct CPostOnly
     CPostOnly& operator=(const CPostOnly&) = delete;
 };
 
-// The data manager never changes once made; looking it up on every interrupt would
-// take its named mutex 1000 times a second.
+// The data manager never changes once made.
 CDataManager* DM()
 {
     static CDataManager* const dm = CDataManager::GetInstance();
