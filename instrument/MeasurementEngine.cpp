@@ -183,14 +183,15 @@ void CMeasurementEngine::Heartbeat()
         Call(g_housekeeping);
     }
 
-    if (c % kSavePeriod == 0 && dm->GetCalibration() == 0)
+    // Without a saver connected the flags stay set, so nothing is lost.
+    auto save = g_save.load();
+    if (c % kSavePeriod == 0 && dm->GetCalibration() == 0 && save)
     {
-        auto save = g_save.load();
         for (int ch = 0; ch < m_channels; ++ch)
             if (CDetectorData* det = dm->GetDetectorData(ch))
-                if (det->TestAndClearDirty() && save)
+                if (det->TestAndClearDirty())
                     save(ch);
-        if (dm->TestAndClearSettingsChanged() && save)
+        if (dm->TestAndClearSettingsChanged())
             save(2);
     }
 
