@@ -81,6 +81,44 @@ void Acquisition::SetCalibration(int channel, const AnalogCalibration& cal)
     m_ch[channel ? 1 : 0].cal = cal;
 }
 
+void Acquisition::Configure(const std::string& boardJson)
+{
+    json::Value root;
+    try
+    {
+        root = json::Parse(boardJson);
+    }
+    catch (const json::ParseError& e)
+    {
+        throw ConfigError(e.what());
+    }
+    const json::Value* channels = root.Find("channels");
+    if (!channels || !channels->IsArray())
+        return;
+    auto number = [](const json::Value& v, const std::string& key, double lo, double hi) {
+        if (!v.IsNumber() || !(v.AsNumber() >= lo && v.AsNumber() <= hi))
+            throw ConfigError(key + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        return v.AsNumber();
+    };
+    double noise[2] = {0.0, 0.0}, temperature[2] = {25.0, 25.0};
+    for (std::size_t i = 0; i < channels->AsArray().size() && i < 2; ++i)
+    {
+        const json::Value& c = channels->AsArray()[i];
+        const std::string key = "channels[" + std::to_string(i) + "]";
+        if (const json::Value* light = c.Find("light"))
+            if (const json::Value* n = light->Find("noise"))
+                noise[i] = number(*n, key + ".light.noise", 0.0, 1e9);
+        if (const json::Value* t = c.Find("temperature"))
+            temperature[i] = number(*t, key + ".temperature", -50.0, 150.0);
+    }
+    std::lock_guard lock(m_lock);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        m_ch[ch].noise = noise[ch];
+        m_ch[ch].temperature = temperature[ch];
+    }
+}
+
 FrontEndSetup Acquisition::LastSetup(int channel) const
 {
     std::lock_guard lock(m_lock);

@@ -49,6 +49,11 @@ public:
     void SetTrigger(int channel, bool level);
     void SetCalibration(int channel, const AnalogCalibration& cal);
 
+    // The acquisition's keys of board.json, beside the board's own: per channel
+    // "light": {"noise": W rms (J rms per pulse)} and "temperature": the head's
+    // degrees C. Throws ConfigError naming the key at fault; other keys are ignored.
+    void Configure(const std::string& boardJson);
+
     // The setup the last fill used for a channel (tests).
     FrontEndSetup LastSetup(int channel) const;
 
