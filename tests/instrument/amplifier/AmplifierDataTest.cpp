@@ -65,6 +65,12 @@ public:
     }
 };
 
+// No EEPROM that takes a write: records made with it stay empty.
+struct NoBoardEeprom : FakeBoardEeprom
+{
+    NoBoardEeprom() { writable = false; }
+};
+
 std::string Narrow(const CString& s)
 {
     return s.ToUtf8();
@@ -218,6 +224,7 @@ TEST(AmplifierEeprom, ReadsThatNeverHappenedAreNotABlankEeprom)
 
 TEST(AmplifierEeprom, MissingPulseSectionGivesTheDefaultGain)
 {
+    NoBoardEeprom ee;
     CAmplifierData a(0, FALSE);
     const std::string t = ":GENERAL;PX;RY;SZ;DW:COMMON;A1:VOLTAGE;A1.0:CURRENT;A2.0";
     a.ParseEEPROMText(t.c_str(), t.size());
@@ -229,6 +236,7 @@ TEST(AmplifierEeprom, MissingPulseSectionGivesTheDefaultGain)
 
 TEST(AmplifierEeprom, ParseTakesLowBitsSkipsUnknownTagsAndLaterItemsWin)
 {
+    NoBoardEeprom ee;
     CAmplifierData a(0, FALSE);
     const std::string t = ":GENERAL;PX;QNOPE;PY:COMMON;A300;Z5;B-1:VOLTAGE;A1.5:CURRENT;Q9:PULSE;A3";
     a.ParseEEPROMText(t.c_str(), t.size());
@@ -240,6 +248,7 @@ TEST(AmplifierEeprom, ParseTakesLowBitsSkipsUnknownTagsAndLaterItemsWin)
 
 TEST(AmplifierIdentity, SeparatorsAreRefused)
 {
+    NoBoardEeprom ee;
     CAmplifierData a(0, FALSE);
     EXPECT_TRUE(a.SetPartNumber(CString(L"P-1")));
     EXPECT_FALSE(a.SetPartNumber(CString(L"P:1")));
@@ -252,6 +261,7 @@ TEST(AmplifierIdentity, SeparatorsAreRefused)
 
 TEST(AmplifierIdentity, DefaultTextValuesAreTheSevenDigitOnes)
 {
+    NoBoardEeprom ee;
     CAmplifierData a(0, FALSE);
     a.SetVoltAmpGain(CString(L"7.6295109e-8"), 0);
     EXPECT_DOUBLE_EQ(a.GetVoltAmpGain(0), 7.6295109e-8);
@@ -269,6 +279,7 @@ protected:
         const std::string t = kFactory;
         src.ParseEEPROMText(t.c_str(), t.size());
     }
+    NoBoardEeprom ee;
     CAmplifierData src{0, FALSE};
 };
 
