@@ -354,6 +354,7 @@ TEST_F(CommIOTest, RepliesForAPortThatIsNotOpenAreNotKept)
     FakeDevice* dev;
     auto port = MakePort(COMM_PORT_COM1, dev);
     dev->open = false;
+    CReply::Release(CReply::Allocate()); // the pool has grown at least once
     const int created = Pool::CreatedCount();
     const int free = Pool::FreeCount();
     for (int i = 0; i < 1000; ++i)

@@ -236,11 +236,14 @@ TEST_F(Executive_, RemoteLinesCountAsActivityOncePerLineFrontPanelDoesNot)
 TEST_F(Executive_, ChannelIsKeptPerSource)
 {
     CCommandExecutive* e = Executive();
+    const int com2 = e->GetChannel(COMM_PORT_COM2);
+    const int local = e->GetChannel(COMM_PORT_LOCAL);
     e->SetChannel(COMM_PORT_COM1, 1);
     EXPECT_EQ(e->GetChannel(COMM_PORT_COM1), 1);
-    EXPECT_EQ(e->GetChannel(COMM_PORT_COM2), 0);
-    EXPECT_EQ(e->GetChannel(COMM_PORT_LOCAL), 0);
     e->SetChannel(COMM_PORT_COM1, 0);
+    EXPECT_EQ(e->GetChannel(COMM_PORT_COM1), 0);
+    EXPECT_EQ(e->GetChannel(COMM_PORT_COM2), com2);
+    EXPECT_EQ(e->GetChannel(COMM_PORT_LOCAL), local);
     EXPECT_EQ(e->GetChannel(7), 0);
 }
 

@@ -42,10 +42,14 @@ std::string ReadLine(int fd, int timeoutMs)
 
 TEST(SerialPort, HostOnAPseudoTerminalGetsTheAnswer)
 {
-    CCommandExecutive* e = remote_test::Executive();
-    e->AddCommand(CString(L"ZS:IDN"), new FixedAnswer);
-    std::string error;
-    ASSERT_TRUE(platform::serial::Configure(L"COM2:", "pty", &error)) << error;
+    // The port, its pseudo-terminal and its reader thread live for the process.
+    static CCommIO* port = []
+    {
+        remote_test::Executive()->AddCommand(CString(L"ZS:IDN"), new FixedAnswer);
+        std::string error;
+        EXPECT_TRUE(platform::serial::Configure(L"COM2:", "pty", &error)) << error;
+        return new CCommIO(COMM_PORT_COM2, new CSerialDevice(L"COM2:"), TRUE);
+    }();
     const auto slave = platform::serial::SlavePath(L"COM2:");
     ASSERT_TRUE(slave.has_value());
     const int fd = open(slave->c_str(), O_RDWR | O_NOCTTY);
@@ -55,8 +59,6 @@ TEST(SerialPort, HostOnAPseudoTerminalGetsTheAnswer)
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
 
-    // Ports live for the process, and so does this one with its reader thread.
-    static CCommIO* port = new CCommIO(COMM_PORT_COM2, new CSerialDevice(L"COM2:"), TRUE);
     remote_test::Sink(COMM_PORT_COM2).ForwardTo(port);
     ASSERT_EQ(write(fd, "zs:idn?\r", 8), 8);
     EXPECT_EQ(ReadLine(fd, 5000), "ZE 6173,SN 42\r\n");
