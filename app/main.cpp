@@ -1,4 +1,5 @@
-// ze6173app: options, data folder, the board, then the instrument.
+// ze6173app: options, data folder, the board and the ports, then the application object
+// takes over on this thread (the user-interface thread).
 #include "DataFolder.h"
 #include "Options.h"
 
@@ -6,12 +7,10 @@
 #include "board/Board.h"
 #include "board/BoardConfig.h"
 #include "board/HeadConfig.h"
-#include "datamap/DataManager.h"
-#include "instrument/FPGAInterface.h"
-#include "instrument/Housekeeping.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/gui/Gui.h"
 #include "platform/serial/Serial.h"
-#include "ui/shell/IdentityFile.h"
+#include "ui/shell/RorOdaApp.h"
 
 #include <csignal>
 #include <cstdio>
@@ -25,18 +24,10 @@ int Fail(const std::string& why)
     std::fprintf(stderr, "ze6173app: %s\n", why.c_str());
     return 1;
 }
-
-// The device's start-up as far as the program has it: the data map (with the channel
-// count the identity file gives), the FPGA interface, then housekeeping, which brings
-// the instrument up on its own thread.
-void StartInstrument()
-{
-    CDataManager* dm = CDataManager::GetInstance();
-    dm->SetAnalogChan(AnalogChannelsFromIdentityFile());
-    CFPGAInterface::GetInstance();
-    CHousekeeping::GetInstance();
-}
 } // namespace
+
+// The process's one application object.
+CRorOdaApp theApp;
 
 int main(int argc, char** argv)
 {
@@ -72,7 +63,8 @@ int main(int argc, char** argv)
         {
             try
             {
-                theBoard.PlugHead(ch, board::BuildHeadImage(board::HeadFromJson(*config.channels[ch].head)));
+                theBoard.PlugHead(
+                    ch, board::BuildHeadImage(board::HeadFromJson(*config.channels[ch].head)));
             }
             catch (const std::exception& e)
             {
@@ -86,9 +78,20 @@ int main(int argc, char** argv)
         return Fail(err);
     std::fflush(stdout);
 
-    StartInstrument();
-    acquisition.StartRealTime();
+    if (opts.window)
+    {
+        if (auto window = platform::gui::MakeWindowBackend())
+            platform::gui::SetBackend(std::move(window));
+        else
+            std::fprintf(stderr, "ze6173app: no window can be opened; running headless\n");
+    }
 
-    // Runs until stopped; SIGINT and SIGTERM end the process at once, as power-off does.
-    for (;;) pause();
+    acquisition.StartRealTime();
+    // Runs until stopped (SIGINT and SIGTERM end the process at once, as power-off does)
+    // or until start-up fails: then the exit code is not 0.
+    int code = AfxWinMain(L"0", SW_SHOW);
+    if (code != 0) std::fprintf(stderr, "ze6173app: start-up failed\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code == 0 ? 0 : 1);
 }

@@ -1,0 +1,90 @@
+#pragma once
+// One screen: the window the main frame makes for each view record, with its children.
+#include "platform/gui/Gui.h"
+#include "platform/kernel/Kernel.h"
+#include "ui/shell/KeyCommand.h"
+#include "ui/shell/PMControl.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CXMLView;
+class CXMLControl;
+class CXMLPopup;
+
+constexpr UINT WM_PM_SHOW = WM_APP + 1;
+constexpr UINT WM_PM_MOVEFOCUS = WM_APP + 10;
+constexpr UINT WM_PM_EDITFOCUS = WM_APP + 14;
+constexpr UINT WM_PM_SWITCHVIEW = WM_APP + 16;
+constexpr UINT WM_PM_SELCHANGE = WM_APP + 22;
+
+class CPMView : public CWnd
+{
+public:
+    CPMView();
+    ~CPMView() override;
+
+    // Creates the window and every child of the record; FALSE when the window cannot be
+    // created; throws CQuorException on a type the factory refuses.
+    BOOL Create(const CXMLView* record, DWORD style, CWnd* parent, CCreateContext* context);
+
+    // Controls, then pop-ups, then soft keys. Serialised: the display-update thread, the
+    // user-interface thread and housekeeping all refresh.
+    void Refresh(BOOL bForce);
+    void ApplyColorScheme();
+    COLORREF GetColor(int colorIndex) const;
+
+    int GetViewID() const { return m_viewId; }
+    int GetPriority() const { return m_priority; }
+    // Only 1..254 is kept.
+    void SetPriority(int priority);
+
+    // Throws for an index outside the menus.
+    void SetMenuFocus(int nIndex);
+    int GetNextMenuIndex() const;
+    int GetPrevMenuIndex() const;
+
+    // The factory's creation paths and the interface fields of a record.
+    void SetChildFont(CWnd* child, int fontHeight, BOOL bold);
+    static void FillInterface(PMControl& ctl, const CXMLControl& record);
+    static void FillInterface(PMControl& ctl, const CXMLPopup& record);
+    // The view's font before any child's height is applied.
+    const LOGFONT& BaseFont() const { return m_baseFont; }
+
+    const std::vector<PMControl*>& Controls() const { return m_controls; }
+    const std::vector<PMControl*>& Popups() const { return m_popups; }
+    const std::vector<PMControl*>& SoftKeys() const { return m_softKeys; }
+    const std::vector<PMControl*>& Menus() const { return m_menus; }
+    const std::vector<std::unique_ptr<CKeyCommand>>& KeyCommands() const { return m_keyCommands; }
+    COLORREF GetBkColor() const { return m_bkColor; }
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override;
+    void OnSetFocus(CWnd* oldWnd) override;
+
+private:
+    void CreateChildren(const CXMLView& record);
+    template <class F> void Guarded(PMControl* child, F&& fn);
+
+    int m_viewId = 0;
+    int m_focusedMenu = 0;
+    std::vector<PMControl*> m_menus;
+    std::vector<PMControl*> m_controls;
+    std::vector<std::unique_ptr<CKeyCommand>> m_keyCommands;
+    std::vector<PMControl*> m_softKeys;
+    std::vector<PMControl*> m_shownSoftKeys;
+    std::vector<PMControl*> m_popups;
+    COLORREF m_bkColor;
+    int m_bkColorIndex = 0;
+    int m_priority = 254;
+    CRITICAL_SECTION m_zeroLock;
+
+    LOGFONT m_baseFont;
+    std::vector<std::unique_ptr<CFont>> m_fonts;
+    std::recursive_mutex m_refreshLock;
+};
+
+// A child's window part (null for none).
+CWnd* WindowOf(PMControl* ctl);

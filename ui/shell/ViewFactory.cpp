@@ -1,0 +1,156 @@
+#include "ui/shell/ViewFactory.h"
+
+#include <iterator>
+
+namespace
+{
+// Control types, their classes and (once built) their makers.
+ControlClassRow g_controls[] = {
+    {0, "CClrStatic", nullptr},
+    {1, "CNumericDisplay", nullptr},
+    {2, "CAmpliBar", nullptr},
+    {3, "CDecorate", nullptr},
+    {4, "CChanID", nullptr},
+    {5, "CFilterStat", nullptr},
+    {6, "CHoldStat", nullptr},
+    {7, "CTrigStat", nullptr},
+    {8, "CBufferLevel", nullptr},
+    {9, "CPowerDisplay", nullptr},
+    {10, "CPowerMaxDisplay", nullptr},
+    {11, "CPowerMinDisplay", nullptr},
+    {12, "CPowerRgeDisplay", nullptr},
+    {13, "CPowerMeanDisplay", nullptr},
+    {14, "CPowerStDevDisplay", nullptr},
+    {15, "CDetectorPwrDisplay", nullptr},
+    {16, "CFreqDisplay", nullptr},
+    {17, "CUnitsDisplay", nullptr},
+    {18, "CPMaxUnitDisplay", nullptr},
+    {19, "CPMinUnitDisplay", nullptr},
+    {20, "CPRgeUnitDisplay", nullptr},
+    {21, "CPMeanUnitDisplay", nullptr},
+    {22, "CPStDevUnitDisplay", nullptr},
+    {23, "CDetectorPwrUnits", nullptr},
+    {24, "CFreqUnitDisplay", nullptr},
+    {30, "CModeDisplay", nullptr},
+    {31, "CRangeDisplay", nullptr},
+    {32, "CWLDisplay", nullptr},
+    {33, "CZeroOffsetDisplay", nullptr},
+    {34, "CSetMultiplier1Val", nullptr},
+    {35, "CSetMultiplier2Val", nullptr},
+    {37, "CSetOffset1Val", nullptr},
+    {39, "CHintText", nullptr},
+    {40, "CStatsNumber", nullptr},
+    {41, "CStatUnits", nullptr},
+    {42, "CStatsType", nullptr},
+    {43, "CMathNumber", nullptr},
+    {44, "CMathUnits", nullptr},
+    {45, "CMathType", nullptr},
+    {54, "CSystemSetupMenu", nullptr},
+    {58, "C2DPushGraph", nullptr},
+    {59, "CSetRefVal", nullptr},
+    {62, "CRefValDisplay", nullptr},
+    {63, "CRefUnitDisplay", nullptr},
+    {64, "CAmpliBar", nullptr},
+    {72, "CWLMenus", nullptr},
+    {74, "CDetMdlDisplay", nullptr},
+    {75, "CDetDiaDisplay", nullptr},
+    {76, "CVertHistogram", nullptr},
+    {77, "CAnalogMeter", nullptr},
+    {78, "CBeamSizeDisplay", nullptr},
+    {79, "CResponsivityDisplay", nullptr},
+    {80, "CSerialNumberDisplay", nullptr},
+    {81, "CDetTempDisplay", nullptr},
+    {82, "CSetSamples", nullptr},
+    {83, "CSetDSRate", nullptr},
+    {85, "CSetDSTime", nullptr},
+    {87, "CProgressInfo", nullptr},
+    {89, "CSetTrigDelay", nullptr},
+    {93, "CBitmapDisplay", nullptr},
+    {94, "CAttnStat", nullptr},
+    {95, "CProgressBar", nullptr},
+    {97, "CFwrVerDisplay", nullptr},
+    {98, "CInstrSNDisplay", nullptr},
+    {99, "CInstrCalDateDisplay", nullptr},
+    {100, "CDetAMdlDisplay", nullptr},
+    {101, "CDetASNDisplay", nullptr},
+    {102, "CDetACalDateDisplay", nullptr},
+    {103, "CDetBMdlDisplay", nullptr},
+    {104, "CDetBSNDisplay", nullptr},
+    {105, "CDetBCalDateDisplay", nullptr},
+};
+
+const SoftKeyClassRow g_softKeys[] = {
+    {0, "CSoftKey", nullptr},         {67, "CDigFiltKey", nullptr},
+    {68, "CSaveBufferKey", nullptr},  {69, "CAnalFiltKey", nullptr},
+    {70, "CAnPlusDigKey", nullptr},   {71, "CRangeModeKey", nullptr},
+    {92, "CSoftTriggerKey", nullptr}, {96, "CDoNothingKey", nullptr},
+    {106, "CDSEnStateKey", nullptr},  {107, "CStatsKey", nullptr},
+};
+
+const MenuClassRow g_menus[] = {
+    {47, "CRangeMenu", nullptr},        {50, "CModeMenu", nullptr},
+    {52, "CAnalogFilterMenu", nullptr}, {53, "CDigitalFilterMenu", nullptr},
+    {55, "CColorSelectMenu", nullptr},  {57, "CUnitsMenu", nullptr},
+    {65, "CMathSourceMenu", nullptr},   {66, "CMathOperatorMenu", nullptr},
+    {73, "CDisplayModeMenu", nullptr},  {-1, "CPMenu", nullptr},
+};
+
+const PopupClassRow g_popups[] = {
+    {25, "CSetDSModePopup", nullptr},        {36, "CSetOffset1SignPopup", nullptr},
+    {38, "CSetOffset1UnitsPopup", nullptr},  {46, "CSetWLPopup", nullptr},
+    {47, "CSetRangePopup", nullptr},         {48, "CSetRgeTypePopup", nullptr},
+    {49, "CSetPrecTypePopup", nullptr},      {50, "CSetModePopup", nullptr},
+    {51, "CSetAttenPopup", nullptr},         {52, "CSetAnalogFilterPopup", nullptr},
+    {53, "CSetDigitalFilterPopup", nullptr}, {57, "CSetUnitsPopup", nullptr},
+    {60, "CSetRefValUnitsPopup", nullptr},   {61, "CSetRefValUnitsPopup", nullptr},
+    {84, "CSetRateUnitsPopup", nullptr},     {86, "CSetTimeUnitsPopup", nullptr},
+    {88, "CSetTrigEdgePopup", nullptr},      {90, "CSetTrigStartPopup", nullptr},
+    {91, "CSetTrigStopPopup", nullptr},
+};
+
+template <class Row, std::size_t N> Row* Find(Row (&rows)[N], int type)
+{
+    for (Row& r : rows)
+        if (r.type == type) return &r;
+    return nullptr;
+}
+} // namespace
+
+namespace view_factory
+{
+const ControlClassRow* FindControl(int type)
+{
+    return Find(g_controls, type);
+}
+const SoftKeyClassRow* FindSoftKey(int type)
+{
+    return Find(g_softKeys, type);
+}
+const MenuClassRow* FindMenu(int type)
+{
+    const MenuClassRow* r = Find(g_menus, type);
+    return r && type >= 0 ? r : &g_menus[std::size(g_menus) - 1];
+}
+const PopupClassRow* FindPopup(int type)
+{
+    return Find(g_popups, type);
+}
+
+int ControlTypeCount()
+{
+    return static_cast<int>(std::size(g_controls));
+}
+int ControlTypeAt(int index)
+{
+    return index >= 0 && index < ControlTypeCount() ? g_controls[index].type : -1;
+}
+
+ControlMaker OverrideControlMaker(int type, ControlMaker maker)
+{
+    ControlClassRow* r = Find(g_controls, type);
+    if (!r) return nullptr;
+    ControlMaker old = r->make;
+    r->make = maker;
+    return old;
+}
+} // namespace view_factory
