@@ -557,12 +557,13 @@ int WindowCount()
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
-    std::unique_lock lk(g_qm);
-    if (OnUi())
+    // Lock order: the tree before the queue, never the other way round.
+    bool onUi;
     {
-        lk.unlock();
-        return Dispatch(h, msg, w, l);
+        std::lock_guard lk(g_qm);
+        onUi = OnUi();
     }
+    if (onUi) return Dispatch(h, msg, w, l);
     {
         std::lock_guard tl(g_tree);
         if (!Live(h)) return 0;
@@ -572,6 +573,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
     s.msg = msg;
     s.w = w;
     s.l = l;
+    std::unique_lock lk(g_qm);
     g_sent.push_back(&s);
     g_qcv.notify_all();
     g_doneCv.wait(lk, [&] { return s.done; });
