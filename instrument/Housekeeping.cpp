@@ -4,6 +4,7 @@
 #include "datamap/DataStore.h"
 #include "datamap/QuorException.h"
 #include "instrument/AmplifierData.h"
+#include "instrument/AnalogBoard.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/FlashInterface.h"
@@ -166,6 +167,7 @@ void CHousekeeping::StartUp()
             }
         CheckDetector(ch);
         ApplySettings(ch);
+        dm->SetAnalogBoard(ch, CAnalogBoard::GetInstance(c));
         fpga->SetTrigHoldoff(c, 0.0f);
         fpga->SetTrigEdge(c, 1);
         fpga->SetChannelNibble(c, 0);
@@ -222,6 +224,7 @@ void CHousekeeping::Pass()
 
 void CHousekeeping::AutoRange(int ch)
 {
+    if (ch < 0 || ch > 1) return;
     CDataManager* dm = CDataManager::GetInstance();
     CLookupTable* lut = CLookupTable::GetInstance(ch);
     if (!lut) return;
@@ -292,6 +295,7 @@ void CHousekeeping::AutoRange(int ch)
 
 void CHousekeeping::CheckDetector(int ch)
 {
+    if (ch < 0 || ch > 1) return;
     CDataManager* dm = CDataManager::GetInstance();
     CI2CInterface* i2c = CI2CInterface::GetInstance();
     const BYTE c = static_cast<BYTE>(ch);
@@ -341,6 +345,7 @@ void CHousekeeping::CheckDetector(int ch)
 
 void CHousekeeping::SetupDetector(int ch)
 {
+    if (ch < 0 || ch > 1) return;
     CDataManager* dm = CDataManager::GetInstance();
     CI2CInterface* i2c = CI2CInterface::GetInstance();
     const BYTE c = static_cast<BYTE>(ch);
@@ -440,6 +445,7 @@ void CHousekeeping::ApplySettings(int ch)
 
 void CHousekeeping::PollDetTemp(int ch)
 {
+    if (ch < 0 || ch > 1) return;
     CDataManager* dm = CDataManager::GetInstance();
     if (dm->GetTempPoll(ch) == 0) return;
     if (m_pollCounter[ch]++ > 39)

@@ -147,10 +147,10 @@ TEST_F(SystemCommands, SaveAndRecallGoThroughTheSettingsBins)
 {
     CDataManager* dm = CDataManager::GetInstance();
     Run(L"ADDR 9");
-    EXPECT_EQ(Run(L"*SAV 3").second, Errors{});
-    EXPECT_TRUE(platform::fs::ReadFile(L"\\Flash\\UsrCfg3.txt").has_value());
+    EXPECT_EQ(Run(L"*SAV 2").second, Errors{});
+    EXPECT_TRUE(platform::fs::ReadFile(L"\\Flash\\UsrCfg2.txt").has_value());
     Run(L"ADDR 4");
-    EXPECT_EQ(Run(L"*RCL 3").second, Errors{});
+    EXPECT_EQ(Run(L"*RCL 2").second, Errors{});
     EXPECT_EQ(dm->GetAddress(), 9);
 }
 
