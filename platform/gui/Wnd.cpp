@@ -1371,12 +1371,14 @@ CWnd* CWnd::SetFocus()
             g_focus = n;
         }
         if (prev) Dispatch(reinterpret_cast<HWND>(prev), WM_KILLFOCUS, reinterpret_cast<WPARAM>(self), 0);
+        HWND prevHandle = nullptr;
         {
             std::lock_guard lk(g_tree);
             // A kill-focus handler may have moved the focus elsewhere.
             if (!n || g_focus != n || !Live(self)) return;
+            if (prev && g_live.count(prev)) prevHandle = reinterpret_cast<HWND>(prev);
         }
-        Dispatch(self, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev && g_live.count(prev) ? reinterpret_cast<HWND>(prev) : nullptr), 0);
+        Dispatch(self, WM_SETFOCUS, reinterpret_cast<WPARAM>(prevHandle), 0);
     });
     return old;
 }
