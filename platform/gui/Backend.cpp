@@ -30,12 +30,21 @@ void SetBackend(std::unique_ptr<Backend> backend)
     Current() = backend ? std::move(backend) : std::make_unique<HeadlessBackend>();
 }
 
-Backend* GetBackend() { return Current().get(); }
+Backend* GetBackend()
+{
+    return Current().get();
+}
 
-std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> MakeHeadlessBackend()
+{
+    return std::make_unique<HeadlessBackend>();
+}
 
 #ifndef ZE_HAVE_SDL2
-std::unique_ptr<Backend> MakeWindowBackend(int) { return nullptr; }
+std::unique_ptr<Backend> MakeWindowBackend(int)
+{
+    return nullptr;
+}
 #endif
 
 const std::vector<KeyBinding>& KeyBindings()

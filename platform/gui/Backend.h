@@ -24,7 +24,10 @@ public:
     virtual bool NeedsPolling() const { return false; }
     virtual void Poll() {}
     // A message box shown to the user (the layer has already recorded it).
-    virtual void ShowMessage(const CString& caption, const CString& text) { (void)caption, (void)text; }
+    virtual void ShowMessage(const CString& caption, const CString& text)
+    {
+        (void)caption, (void)text;
+    }
     // Frames presented so far.
     virtual int Frames() const = 0;
 };

@@ -16,17 +16,22 @@ std::uint32_t U32(const std::vector<std::uint8_t>& d, size_t o)
 {
     return d[o] | (d[o + 1] << 8) | (d[o + 2] << 16) | (static_cast<std::uint32_t>(d[o + 3]) << 24);
 }
-std::uint16_t U16(const std::vector<std::uint8_t>& d, size_t o) { return static_cast<std::uint16_t>(d[o] | (d[o + 1] << 8)); }
+std::uint16_t U16(const std::vector<std::uint8_t>& d, size_t o)
+{
+    return static_cast<std::uint16_t>(d[o] | (d[o + 1] << 8));
+}
 
 // Scales a masked channel to 8 bits.
 int Channel(std::uint32_t v, std::uint32_t mask)
 {
     if (!mask) return 0;
     int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
+    while (!((mask >> shift) & 1))
+        ++shift;
     std::uint32_t m = mask >> shift;
     int bits = 0;
-    while ((m >> bits) & 1) ++bits;
+    while ((m >> bits) & 1)
+        ++bits;
     std::uint32_t x = (v & mask) >> shift;
     return bits >= 8 ? static_cast<int>(x >> (bits - 8)) : static_cast<int>((x * 255 + m / 2) / m);
 }
@@ -53,9 +58,12 @@ std::shared_ptr<Surface> DecodeBmp(const std::vector<std::uint8_t>& d)
         if (mo + 12 > d.size()) return nullptr;
         rm = U32(d, mo), gm = U32(d, mo + 4), bm = U32(d, mo + 8);
     }
-    else if (comp != 0) return nullptr;
-    else if (bpp == 16) rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
-    else if (bpp == 32) rm = 0xFF0000, gm = 0xFF00, bm = 0xFF;
+    else if (comp != 0)
+        return nullptr;
+    else if (bpp == 16)
+        rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
+    else if (bpp == 32)
+        rm = 0xFF0000, gm = 0xFF00, bm = 0xFF;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
 
     std::vector<COLORREF> palette;
@@ -64,7 +72,8 @@ std::shared_ptr<Surface> DecodeBmp(const std::vector<std::uint8_t>& d)
         size_t n = used ? used : (1u << bpp);
         size_t po = 14 + hdr + (comp == 3 && hdr == 40 ? 12 : 0);
         if (n > 256 || po + n * 4 > d.size()) return nullptr;
-        for (size_t i = 0; i < n; ++i) palette.push_back(RGB(d[po + i * 4 + 2], d[po + i * 4 + 1], d[po + i * 4]));
+        for (size_t i = 0; i < n; ++i)
+            palette.push_back(RGB(d[po + i * 4 + 2], d[po + i * 4 + 1], d[po + i * 4]));
     }
     size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
     if (pixOff > d.size() || stride * h > d.size() - pixOff) return nullptr;
@@ -84,13 +93,15 @@ std::shared_ptr<Surface> DecodeBmp(const std::vector<std::uint8_t>& d)
                 int idx = (p[x / per] >> ((per - 1 - x % per) * bpp)) & ((1 << bpp) - 1);
                 c = idx < static_cast<int>(palette.size()) ? palette[idx] : 0;
             }
-            else if (bpp == 24) c = RGB(p[x * 3 + 2], p[x * 3 + 1], p[x * 3]);
+            else if (bpp == 24)
+                c = RGB(p[x * 3 + 2], p[x * 3 + 1], p[x * 3]);
             else
             {
-                std::uint32_t v = bpp == 16 ? static_cast<std::uint32_t>(p[x * 2] | (p[x * 2 + 1] << 8))
-                                            : static_cast<std::uint32_t>(p[x * 4] | (p[x * 4 + 1] << 8) |
-                                                                         (p[x * 4 + 2] << 16) |
-                                                                         (static_cast<std::uint32_t>(p[x * 4 + 3]) << 24));
+                std::uint32_t v = bpp == 16
+                                      ? static_cast<std::uint32_t>(p[x * 2] | (p[x * 2 + 1] << 8))
+                                      : static_cast<std::uint32_t>(
+                                            p[x * 4] | (p[x * 4 + 1] << 8) | (p[x * 4 + 2] << 16) |
+                                            (static_cast<std::uint32_t>(p[x * 4 + 3]) << 24));
                 c = RGB(Channel(v, rm), Channel(v, gm), Channel(v, bm));
             }
             px[static_cast<size_t>(y) * w + x] = c;
@@ -109,10 +120,12 @@ HBITMAP LoadBmpFile(const wchar_t* path)
         if (!r) return nullptr;
         host = *r;
     }
-    else host = std::filesystem::path(WideToUtf8(path));
+    else
+        host = std::filesystem::path(WideToUtf8(path));
     std::ifstream f(host, std::ios::binary);
     if (!f) return nullptr;
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)),
+                                   std::istreambuf_iterator<char>());
     auto s = DecodeBmp(data);
     return s ? MakeBitmap(s) : nullptr;
 }

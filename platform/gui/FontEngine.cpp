@@ -44,7 +44,8 @@ struct FtLib
             if (!f) throw std::runtime_error(std::string("font file missing: ") + kFontFiles[i]);
             data[i].resize(static_cast<size_t>(f.tellg()));
             f.seekg(0);
-            f.read(reinterpret_cast<char*>(data[i].data()), static_cast<std::streamsize>(data[i].size()));
+            f.read(reinterpret_cast<char*>(data[i].data()),
+                   static_cast<std::streamsize>(data[i].size()));
         }
     }
 };
@@ -81,7 +82,8 @@ public:
         double em = static_cast<double>(cell) * upem / (winA + winD);
         FT_Set_Char_Size(m_face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
         m_metrics.height = cell;
-        m_metrics.ascent = static_cast<int>(std::lround(static_cast<double>(cell) * winA / (winA + winD)));
+        m_metrics.ascent =
+            static_cast<int>(std::lround(static_cast<double>(cell) * winA / (winA + winD)));
         m_metrics.descent = cell - m_metrics.ascent;
         m_metrics.aveCharWidth = CharWidthLocked(L'x');
         m_metrics.maxCharWidth = CharWidthLocked(L'W');
@@ -105,7 +107,8 @@ public:
     {
         std::lock_guard lk(FtMutex());
         int w = 0;
-        for (wchar_t c : text) w += CharWidthLocked(c);
+        for (wchar_t c : text)
+            w += CharWidthLocked(c);
         return w;
     }
 
@@ -119,7 +122,8 @@ public:
         {
             const Glyph& g = GlyphFor(c);
             if (!g.mask.empty())
-                s.BlendMask(pen + g.left, baseline - g.top, g.w, g.h, g.w, g.mask.data(), color, clip);
+                s.BlendMask(pen + g.left, baseline - g.top, g.w, g.h, g.w, g.mask.data(), color,
+                            clip);
             pen += g.advance;
         }
     }
@@ -133,7 +137,8 @@ private:
         if (it != m_glyphs.end()) return it->second;
         Glyph g;
         if (static_cast<unsigned>(c) >= 0x20 &&
-            FT_Load_Char(m_face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0)
+            FT_Load_Char(m_face, static_cast<FT_ULong>(c),
+                         FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0)
         {
             FT_GlyphSlot slot = m_face->glyph;
             g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
@@ -145,7 +150,8 @@ private:
             {
                 g.mask.resize(static_cast<size_t>(g.w) * g.h);
                 for (int r = 0; r < g.h; ++r)
-                    std::copy_n(slot->bitmap.buffer + r * slot->bitmap.pitch, g.w, &g.mask[r * g.w]);
+                    std::copy_n(slot->bitmap.buffer + r * slot->bitmap.pitch, g.w,
+                                &g.mask[r * g.w]);
             }
         }
         return m_glyphs.emplace(c, std::move(g)).first->second;
@@ -162,7 +168,8 @@ std::shared_ptr<const FontFace> ResolveFont(const LOGFONT& lf)
 {
     bool bold = lf.lfWeight >= 600;
     int cell = kDefaultFontHeight;
-    if (lf.lfHeight > 0) cell = lf.lfHeight;
+    if (lf.lfHeight > 0)
+        cell = lf.lfHeight;
     else if (lf.lfHeight < 0)
         cell = static_cast<int>(std::lround(-lf.lfHeight * (1854.0 + 434.0) / 2048.0));
     cell = std::clamp(cell, 1, 2000);

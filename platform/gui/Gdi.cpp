@@ -67,7 +67,10 @@ COLORREF ForSurface(const Surface& s, COLORREF c)
     return lum >= 12750 ? RGB(255, 255, 255) : 0;
 }
 
-int SlotOf(GdiData::Kind k) { return static_cast<int>(k); }
+int SlotOf(GdiData::Kind k)
+{
+    return static_cast<int>(k);
+}
 } // namespace
 
 std::shared_ptr<GdiData> LookupGdi(HGDIOBJ h)
@@ -99,14 +102,17 @@ HBITMAP MakeBitmap(std::shared_ptr<Surface> surface)
     return Register(d);
 }
 
-void RegisterBitmapResource(UINT id, BitmapMaker maker) { Resources()[id] = maker; }
+void RegisterBitmapResource(UINT id, BitmapMaker maker)
+{
+    Resources()[id] = maker;
+}
 } // namespace platform::gui
 
+using platform::gui::ForSurface;
 using platform::gui::GdiData;
 using platform::gui::LookupGdi;
-using platform::gui::Surface;
-using platform::gui::ForSurface;
 using platform::gui::SlotOf;
+using platform::gui::Surface;
 
 HGDIOBJ GetStockObject(int index)
 {
@@ -142,7 +148,8 @@ HGDIOBJ GetStockObject(int index)
         d = std::make_shared<GdiData>(GdiData::Bitmap);
         d->surface = std::make_shared<Surface>(1, 1, true);
         break;
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     d->stock = true;
     HGDIOBJ h = platform::gui::Register(d);
@@ -257,7 +264,10 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color)
     m_hObject = platform::gui::Register(d);
     return TRUE;
 }
-CPen* CPen::FromHandle(HPEN h) { return Wrapper<CPen>(h); }
+CPen* CPen::FromHandle(HPEN h)
+{
+    return Wrapper<CPen>(h);
+}
 
 BOOL CBrush::CreateSolidBrush(COLORREF color)
 {
@@ -267,7 +277,10 @@ BOOL CBrush::CreateSolidBrush(COLORREF color)
     m_hObject = platform::gui::Register(d);
     return TRUE;
 }
-CBrush* CBrush::FromHandle(HBRUSH h) { return Wrapper<CBrush>(h); }
+CBrush* CBrush::FromHandle(HBRUSH h)
+{
+    return Wrapper<CBrush>(h);
+}
 
 BOOL CFont::CreateFontIndirect(const LOGFONT* lf)
 {
@@ -281,9 +294,8 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf)
 }
 
 BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight,
-                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
-                       BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
-                       LPCTSTR face)
+                       BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                       BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCTSTR face)
 {
     LOGFONT lf;
     lf.lfHeight = height;
@@ -318,7 +330,10 @@ int CFont::GetLogFont(LOGFONT* lf) const
     *lf = d->lf;
     return sizeof(LOGFONT);
 }
-CFont* CFont::FromHandle(HFONT h) { return Wrapper<CFont>(h); }
+CFont* CFont::FromHandle(HFONT h)
+{
+    return Wrapper<CFont>(h);
+}
 
 BOOL CBitmap::CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void* bits)
 {
@@ -335,7 +350,8 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const
             int stride = ((width + 15) / 16) * 2;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
-                    px[y * width + x] = (b[y * stride + x / 8] & (0x80 >> (x % 8))) ? RGB(255, 255, 255) : 0;
+                    px[y * width + x] =
+                        (b[y * stride + x / 8] & (0x80 >> (x % 8))) ? RGB(255, 255, 255) : 0;
         }
         else
         {
@@ -409,10 +425,14 @@ DWORD CBitmap::SetBitmapBits(DWORD count, const void* bits)
     std::lock_guard lk(s->Mutex());
     DWORD n = std::min<DWORD>(count / 4, static_cast<DWORD>(s->Pixels().size()));
     const DWORD* in = static_cast<const DWORD*>(bits);
-    for (DWORD i = 0; i < n; ++i) s->Pixels()[i] = RGB((in[i] >> 16) & 0xFF, (in[i] >> 8) & 0xFF, in[i] & 0xFF);
+    for (DWORD i = 0; i < n; ++i)
+        s->Pixels()[i] = RGB((in[i] >> 16) & 0xFF, (in[i] >> 8) & 0xFF, in[i] & 0xFF);
     return n * 4;
 }
-CBitmap* CBitmap::FromHandle(HBITMAP h) { return Wrapper<CBitmap>(h); }
+CBitmap* CBitmap::FromHandle(HBITMAP h)
+{
+    return Wrapper<CBitmap>(h);
+}
 
 // ---------------- device contexts ----------------
 
@@ -458,7 +478,7 @@ void CDC::Reset()
         HGDIOBJ h = GetStockObject(kStock[i]);
         m_sel[i] = LookupGdi(h);
         m_selHandle[i] = h;
-        m_selObj[i] = i == 0 ? static_cast<CGdiObject*>(CPen::FromHandle(h))
+        m_selObj[i] = i == 0   ? static_cast<CGdiObject*>(CPen::FromHandle(h))
                       : i == 1 ? static_cast<CGdiObject*>(CBrush::FromHandle(h))
                                : static_cast<CGdiObject*>(CFont::FromHandle(h));
     }
@@ -490,8 +510,10 @@ BOOL CDC::CreateCompatibleDC(CDC*)
 BOOL CDC::DeleteDC()
 {
     m_surface.reset();
-    for (auto& s : m_sel) s.reset();
-    for (auto& o : m_selObj) o = nullptr;
+    for (auto& s : m_sel)
+        s.reset();
+    for (auto& o : m_selObj)
+        o = nullptr;
     return TRUE;
 }
 
@@ -531,20 +553,39 @@ CGdiObject* CDC::SelectAny(CGdiObject* obj)
         // The previous object was destroyed while selected: hand back a wrapper.
         switch (slot)
         {
-        case 0: return CPen::FromHandle(oldHandle);
-        case 1: return CBrush::FromHandle(oldHandle);
-        case 2: return CFont::FromHandle(oldHandle);
-        default: return CBitmap::FromHandle(oldHandle);
+        case 0:
+            return CPen::FromHandle(oldHandle);
+        case 1:
+            return CBrush::FromHandle(oldHandle);
+        case 2:
+            return CFont::FromHandle(oldHandle);
+        default:
+            return CBitmap::FromHandle(oldHandle);
         }
     }
     return old;
 }
 
-CPen* CDC::SelectObject(CPen* p) { return static_cast<CPen*>(SelectAny(p)); }
-CBrush* CDC::SelectObject(CBrush* b) { return static_cast<CBrush*>(SelectAny(b)); }
-CFont* CDC::SelectObject(CFont* f) { return static_cast<CFont*>(SelectAny(f)); }
-CBitmap* CDC::SelectObject(CBitmap* b) { return static_cast<CBitmap*>(SelectAny(b)); }
-CGdiObject* CDC::SelectObject(CGdiObject* o) { return SelectAny(o); }
+CPen* CDC::SelectObject(CPen* p)
+{
+    return static_cast<CPen*>(SelectAny(p));
+}
+CBrush* CDC::SelectObject(CBrush* b)
+{
+    return static_cast<CBrush*>(SelectAny(b));
+}
+CFont* CDC::SelectObject(CFont* f)
+{
+    return static_cast<CFont*>(SelectAny(f));
+}
+CBitmap* CDC::SelectObject(CBitmap* b)
+{
+    return static_cast<CBitmap*>(SelectAny(b));
+}
+CGdiObject* CDC::SelectObject(CGdiObject* o)
+{
+    return SelectAny(o);
+}
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ h)
 {
@@ -570,7 +611,8 @@ CGdiObject* CDC::SelectStockObject(int index)
 
 CFont* CDC::GetCurrentFont() const
 {
-    return m_selObj[2] && IsLive(m_selObj[2]) ? static_cast<CFont*>(m_selObj[2]) : CFont::FromHandle(m_selHandle[2]);
+    return m_selObj[2] && IsLive(m_selObj[2]) ? static_cast<CFont*>(m_selObj[2])
+                                              : CFont::FromHandle(m_selHandle[2]);
 }
 
 COLORREF CDC::SetTextColor(COLORREF c)
@@ -665,7 +707,8 @@ BOOL CDC::Polyline(const POINT* pts, int count)
 {
     if (!pts || count < 2) return FALSE;
     bool wide = m_sel[0] && m_sel[0]->width > 1;
-    for (int i = 1; i < count; ++i) DrawLine(pts[i - 1], pts[i], wide);
+    for (int i = 1; i < count; ++i)
+        DrawLine(pts[i - 1], pts[i], wide);
     return TRUE;
 }
 
@@ -676,7 +719,8 @@ BOOL CDC::Polygon(const POINT* pts, int count)
     {
         // Even-odd scanline fill.
         int ymin = pts[0].y, ymax = pts[0].y;
-        for (int i = 1; i < count; ++i) ymin = std::min<int>(ymin, pts[i].y), ymax = std::max<int>(ymax, pts[i].y);
+        for (int i = 1; i < count; ++i)
+            ymin = std::min<int>(ymin, pts[i].y), ymax = std::max<int>(ymax, pts[i].y);
         COLORREF c = ForSurface(*m_surface, m_sel[1]->color);
         for (int y = ymin; y < ymax; ++y)
         {
@@ -686,7 +730,8 @@ BOOL CDC::Polygon(const POINT* pts, int count)
             {
                 POINT a = pts[i], b = pts[(i + 1) % count];
                 if ((a.y <= sy && b.y > sy) || (b.y <= sy && a.y > sy))
-                    xs.push_back(static_cast<int>(a.x + (sy - a.y) * (b.x - a.x) / double(b.y - a.y) + 0.5));
+                    xs.push_back(
+                        static_cast<int>(a.x + (sy - a.y) * (b.x - a.x) / double(b.y - a.y) + 0.5));
             }
             std::sort(xs.begin(), xs.end());
             for (size_t k = 0; k + 1 < xs.size(); k += 2)
@@ -698,7 +743,8 @@ BOOL CDC::Polygon(const POINT* pts, int count)
             }
         }
     }
-    for (int i = 0; i < count; ++i) DrawLine(pts[i], pts[(i + 1) % count], false);
+    for (int i = 0; i < count; ++i)
+        DrawLine(pts[i], pts[(i + 1) % count], false);
     return TRUE;
 }
 
@@ -719,8 +765,12 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
     if (pen && rc.Width() > 0 && rc.Height() > 0)
     {
         // The outline runs along the inside edge; wider pens centre on it.
-        CPoint p[4] = {{rc.left, rc.top}, {rc.right - 1, rc.top}, {rc.right - 1, rc.bottom - 1}, {rc.left, rc.bottom - 1}};
-        for (int i = 0; i < 4; ++i) DrawLine(p[i], p[(i + 1) % 4], true);
+        CPoint p[4] = {{rc.left, rc.top},
+                       {rc.right - 1, rc.top},
+                       {rc.right - 1, rc.bottom - 1},
+                       {rc.left, rc.bottom - 1}};
+        for (int i = 0; i < 4; ++i)
+            DrawLine(p[i], p[(i + 1) % 4], true);
     }
     return TRUE;
 }
@@ -732,8 +782,9 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
     rc.OffsetRect(m_origin);
     bool pen = m_sel[0] && m_sel[0]->style != PS_NULL;
     bool fill = m_sel[1] && !m_sel[1]->hollow;
-    m_surface->Ellipse(rc, pen ? m_sel[0]->width : 0, pen, pen ? ForSurface(*m_surface, m_sel[0]->color) : 0,
-                       fill, fill ? ForSurface(*m_surface, m_sel[1]->color) : 0, m_clip);
+    m_surface->Ellipse(rc, pen ? m_sel[0]->width : 0, pen,
+                       pen ? ForSurface(*m_surface, m_sel[0]->color) : 0, fill,
+                       fill ? ForSurface(*m_surface, m_sel[1]->color) : 0, m_clip);
     Touch(rc);
     return TRUE;
 }
@@ -829,20 +880,28 @@ void CDC::TextLine(int x, int y, const std::wstring& line, int width)
 BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count)
 {
     if (!text || !m_surface) return FALSE;
-    std::wstring s = Printable(count < 0 ? std::wstring_view(text) : std::wstring_view(text, count));
+    std::wstring s =
+        Printable(count < 0 ? std::wstring_view(text) : std::wstring_view(text, count));
     auto face = Face();
     int w = face->TextWidth(s);
     const auto& m = face->Metrics();
     int left = x, top = y;
-    if ((m_align & TA_CENTER) == TA_CENTER) left = x - w / 2;
-    else if (m_align & TA_RIGHT) left = x - w;
-    if ((m_align & TA_BASELINE) == TA_BASELINE) top = y - m.ascent;
-    else if (m_align & TA_BOTTOM) top = y - m.height;
+    if ((m_align & TA_CENTER) == TA_CENTER)
+        left = x - w / 2;
+    else if (m_align & TA_RIGHT)
+        left = x - w;
+    if ((m_align & TA_BASELINE) == TA_BASELINE)
+        top = y - m.ascent;
+    else if (m_align & TA_BOTTOM)
+        top = y - m.height;
     TextLine(left, top, s, w);
     return TRUE;
 }
 
-BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
+BOOL CDC::TextOut(int x, int y, const CString& text)
+{
+    return TextOut(x, y, text.GetString(), text.GetLength());
+}
 
 int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
 {
@@ -858,7 +917,8 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
     const CRect rc(*rect);
 
     std::vector<std::wstring> lines;
-    if (format & DT_SINGLELINE) lines.push_back(Printable(all));
+    if (format & DT_SINGLELINE)
+        lines.push_back(Printable(all));
     else
     {
         std::wstring cur;
@@ -868,7 +928,8 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
             {
                 lines.push_back(Printable(cur));
                 cur.clear();
-                if (i < all.size() && all[i] == L'\r' && i + 1 < all.size() && all[i + 1] == L'\n') ++i;
+                if (i < all.size() && all[i] == L'\r' && i + 1 < all.size() && all[i + 1] == L'\n')
+                    ++i;
                 continue;
             }
             cur += all[i];
@@ -883,14 +944,16 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
                 while (p <= l.size())
                 {
                     size_t sp = l.find(L' ', p);
-                    std::wstring word = l.substr(p, sp == std::wstring::npos ? std::wstring::npos : sp - p);
+                    std::wstring word =
+                        l.substr(p, sp == std::wstring::npos ? std::wstring::npos : sp - p);
                     std::wstring trial = line.empty() ? word : line + L' ' + word;
                     if (!line.empty() && face->TextWidth(trial) > rc.Width())
                     {
                         wrapped.push_back(line);
                         line = word;
                     }
-                    else line = trial;
+                    else
+                        line = trial;
                     if (sp == std::wstring::npos) break;
                     p = sp + 1;
                 }
@@ -904,13 +967,16 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
     int y = rc.top;
     if (format & DT_SINGLELINE)
     {
-        if (format & DT_VCENTER) y = rc.top + (rc.Height() - lineH) / 2;
-        else if (format & DT_BOTTOM) y = rc.bottom - lineH;
+        if (format & DT_VCENTER)
+            y = rc.top + (rc.Height() - lineH) / 2;
+        else if (format & DT_BOTTOM)
+            y = rc.bottom - lineH;
     }
     if (format & DT_CALCRECT)
     {
         int maxw = 0;
-        for (const auto& l : lines) maxw = std::max(maxw, face->TextWidth(l));
+        for (const auto& l : lines)
+            maxw = std::max(maxw, face->TextWidth(l));
         rect->right = rect->left + maxw;
         rect->bottom = rect->top + total;
         return total;
@@ -927,8 +993,10 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
     {
         int w = face->TextWidth(l);
         int x = rc.left;
-        if (format & DT_CENTER) x = rc.left + (rc.Width() - w) / 2;
-        else if (format & DT_RIGHT) x = rc.right - w;
+        if (format & DT_CENTER)
+            x = rc.left + (rc.Width() - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rc.right - w;
         if (!l.empty()) TextLine(x, y, l, w);
         y += lineH;
     }
@@ -940,11 +1008,15 @@ CSize CDC::GetTextExtent(LPCTSTR text, int count) const
 {
     auto face = Face();
     if (!text) return CSize(0, face->Metrics().height);
-    std::wstring s = Printable(count < 0 ? std::wstring_view(text) : std::wstring_view(text, count));
+    std::wstring s =
+        Printable(count < 0 ? std::wstring_view(text) : std::wstring_view(text, count));
     return CSize(face->TextWidth(s), face->Metrics().height);
 }
 
-CSize CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text.GetString(), text.GetLength()); }
+CSize CDC::GetTextExtent(const CString& text) const
+{
+    return GetTextExtent(text.GetString(), text.GetLength());
+}
 
 BOOL CDC::GetTextExtentPoint(LPCTSTR text, int count, SIZE* size) const
 {
@@ -971,7 +1043,8 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop)
 {
     if (!m_surface) return FALSE;
-    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY) return PatBlt(x, y, width, height, rop);
+    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY)
+        return PatBlt(x, y, width, height, rop);
     if (!src || !src->m_surface) return FALSE;
     CRect d(x, y, x + width, y + height);
     d.OffsetRect(m_origin);
@@ -983,9 +1056,9 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
 {
-    COLORREF c = rop == BLACKNESS ? RGB(0, 0, 0)
+    COLORREF c = rop == BLACKNESS   ? RGB(0, 0, 0)
                  : rop == WHITENESS ? RGB(255, 255, 255)
-                 : (m_sel[1] ? m_sel[1]->color : RGB(255, 255, 255));
+                                    : (m_sel[1] ? m_sel[1]->color : RGB(255, 255, 255));
     if (rop == PATCOPY && m_sel[1] && m_sel[1]->hollow) return TRUE;
     FillSolidRect(x, y, width, height, c);
     return TRUE;

@@ -74,8 +74,8 @@ class CFont : public CGdiObject
 public:
     BOOL CreateFontIndirect(const LOGFONT* lf);
     // Height, weight and face as in LOGFONT; the other arguments are recorded only.
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
-                    BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                     BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCTSTR face);
     BOOL CreatePointFont(int pointSize10, LPCTSTR face, CDC* dc = nullptr);
     int GetLogFont(LOGFONT* lf) const;
@@ -135,7 +135,10 @@ public:
 
     // Clipping (client coordinates).
     int IntersectClipRect(int l, int t, int r, int b);
-    int IntersectClipRect(LPCRECT r) { return IntersectClipRect(r->left, r->top, r->right, r->bottom); }
+    int IntersectClipRect(LPCRECT r)
+    {
+        return IntersectClipRect(r->left, r->top, r->right, r->bottom);
+    }
     int GetClipBox(LPRECT r) const;
     BOOL RectVisible(LPCRECT r) const;
 

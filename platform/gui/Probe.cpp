@@ -18,7 +18,10 @@ std::mutex g_boxMutex;
 std::vector<MessageBoxRecord> g_boxes;
 } // namespace
 
-bool SavePng(const std::string& path) { return SavePng(path, Screen()->Bounds()); }
+bool SavePng(const std::string& path)
+{
+    return SavePng(path, Screen()->Bounds());
+}
 
 bool SavePng(const std::string& path, const CRect& area)
 {
@@ -50,13 +53,17 @@ bool SavePng(const std::string& path, const CRect& area)
     png_set_IHDR(png, info, r.Width(), r.Height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < r.Height(); ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * r.Width() * 3]);
+    for (int y = 0; y < r.Height(); ++y)
+        png_write_row(png, &rgb[static_cast<size_t>(y) * r.Width() * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
 }
 
-COLORREF Pixel(int x, int y) { return Screen()->GetPixel(x, y); }
+COLORREF Pixel(int x, int y)
+{
+    return Screen()->GetPixel(x, y);
+}
 
 int CountPixels(const CRect& area, COLORREF c)
 {
@@ -92,7 +99,8 @@ CRect InkBox(const CRect& area, COLORREF bg)
 std::vector<ScreenText> Texts()
 {
     std::vector<ScreenText> out;
-    for (const auto& t : Screen()->Texts()) out.push_back({CString(t.text), t.rect, t.color});
+    for (const auto& t : Screen()->Texts())
+        out.push_back({CString(t.text), t.rect, t.color});
     return out;
 }
 
@@ -102,9 +110,11 @@ CString TextIn(const CRect& r)
     std::vector<ScreenText> hit;
     for (auto& t : all)
         if (!CRect(t.rect & r).IsRectEmpty()) hit.push_back(t);
-    std::stable_sort(hit.begin(), hit.end(), [](const ScreenText& a, const ScreenText& b) {
-        return a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left;
-    });
+    std::stable_sort(hit.begin(), hit.end(),
+                     [](const ScreenText& a, const ScreenText& b) {
+                         return a.rect.top != b.rect.top ? a.rect.top < b.rect.top
+                                                         : a.rect.left < b.rect.left;
+                     });
     CString s;
     for (size_t i = 0; i < hit.size(); ++i)
     {
@@ -153,7 +163,8 @@ void RecordMessageBox(const MessageBoxRecord& r)
 
 int MessageBox(HWND, LPCTSTR text, LPCTSTR caption, UINT type)
 {
-    platform::gui::probe::MessageBoxRecord r{CString(caption ? caption : L""), CString(text ? text : L""), type};
+    platform::gui::probe::MessageBoxRecord r{CString(caption ? caption : L""),
+                                             CString(text ? text : L""), type};
     platform::gui::probe::RecordMessageBox(r);
     platform::debug::Line(L"MessageBox " + r.caption.str() + L": " + r.text.str());
     if (auto* b = platform::gui::GetBackend()) b->ShowMessage(r.caption, r.text);

@@ -16,15 +16,16 @@ public:
     bool Open(int scale)
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        m_window = SDL_CreateWindow("Optical power meter", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    kScreenWidth * scale, kScreenHeight * scale, 0);
+        m_window =
+            SDL_CreateWindow("Optical power meter", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kScreenWidth * scale, kScreenHeight * scale, 0);
         if (!m_window) return false;
         m_renderer = SDL_CreateRenderer(m_window, -1, 0);
         if (!m_renderer) return false;
         SDL_RenderSetLogicalSize(m_renderer, kScreenWidth, kScreenHeight);
         // COLORREF 0x00BBGGRR is SDL's XBGR8888.
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING,
-                                      kScreenWidth, kScreenHeight);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_XBGR8888,
+                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
         return m_texture != nullptr;
     }
     ~SdlBackend() override
@@ -57,7 +58,8 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e))
         {
-            if (e.type == SDL_QUIT) PostQuitMessage(0);
+            if (e.type == SDL_QUIT)
+                PostQuitMessage(0);
             else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
             {
                 UINT vk = VirtualKeyFor(SDL_GetKeyName(e.key.keysym.sym));
@@ -74,8 +76,8 @@ public:
 
     void ShowMessage(const CString& caption, const CString& text) override
     {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.ToUtf8().c_str(), text.ToUtf8().c_str(),
-                                 m_window);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.ToUtf8().c_str(),
+                                 text.ToUtf8().c_str(), m_window);
     }
 
 private:

@@ -23,7 +23,8 @@ COLORREF Mix(COLORREF dst, COLORREF src, int a)
 {
     if (a >= 255) return src;
     if (a <= 0) return dst;
-    auto ch = [&](int shift) {
+    auto ch = [&](int shift)
+    {
         int d = (dst >> shift) & 0xFF, s = (src >> shift) & 0xFF;
         return static_cast<COLORREF>((d * (255 - a) + s * a + 127) / 255) << shift;
     };
@@ -88,7 +89,8 @@ void Surface::Stamp(int x, int y, int width, COLORREF c, const CRect& clip)
             double fx = dx + off, fy = dy + off;
             if (width > 2 && fx * fx + fy * fy > r * r) continue;
             int px = x + dx, py = y + dy;
-            if (cl.PtInRect(CPoint(px, py))) m_px[static_cast<size_t>(py) * m_w + px] = c & 0xFFFFFF;
+            if (cl.PtInRect(CPoint(px, py)))
+                m_px[static_cast<size_t>(py) * m_w + px] = c & 0xFFFFFF;
         }
 }
 
@@ -136,10 +138,13 @@ void Surface::Ellipse(CRect box, int penWidth, bool hasPen, COLORREF pen, bool h
         {
             double fx = x + 0.5 - cx, fy = y + 0.5 - cy;
             if ((fx * fx) / (rx * rx) + (fy * fy) / (ry * ry) > 1.0) continue;
-            bool inner = irx > 0 && iry > 0 && (fx * fx) / (irx * irx) + (fy * fy) / (iry * iry) <= 1.0;
+            bool inner =
+                irx > 0 && iry > 0 && (fx * fx) / (irx * irx) + (fy * fy) / (iry * iry) <= 1.0;
             COLORREF* p = &m_px[static_cast<size_t>(y) * m_w + x];
-            if (!inner && hasPen) *p = pen & 0xFFFFFF;
-            else if (hasFill) *p = fill & 0xFFFFFF;
+            if (!inner && hasPen)
+                *p = pen & 0xFFFFFF;
+            else if (hasFill)
+                *p = fill & 0xFFFFFF;
         }
     if (hasFill) std::erase_if(m_texts, [&](const TextRun& t) { return Covers(cl, t); });
 }
@@ -195,18 +200,27 @@ void Surface::Blit(int dx, int dy, int w, int h, Surface& src, int sx, int sy, D
             COLORREF v = tmp[static_cast<size_t>(y - d.top) * d.Width() + (x - d.left)];
             switch (rop)
             {
-            case SRCAND: o &= v; break;
-            case SRCPAINT: o |= v; break;
-            case SRCINVERT: o ^= v; break;
-            default: o = v; break;
+            case SRCAND:
+                o &= v;
+                break;
+            case SRCPAINT:
+                o |= v;
+                break;
+            case SRCINVERT:
+                o ^= v;
+                break;
+            default:
+                o = v;
+                break;
             }
         }
-    if (rop == SRCCOPY)
-        std::erase_if(m_texts, [&](const TextRun& t) { return Covers(d, t); });
-    for (auto& t : texts) m_texts.push_back(std::move(t));
+    if (rop == SRCCOPY) std::erase_if(m_texts, [&](const TextRun& t) { return Covers(d, t); });
+    for (auto& t : texts)
+        m_texts.push_back(std::move(t));
 }
 
-void Surface::AddText(const std::wstring& text, const CRect& rect, COLORREF color, const CRect& clip)
+void Surface::AddText(const std::wstring& text, const CRect& rect, COLORREF color,
+                      const CRect& clip)
 {
     CRect r = ClipTo(rect, clip, Bounds());
     if (r.IsRectEmpty() || text.empty()) return;

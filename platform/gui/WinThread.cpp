@@ -16,8 +16,8 @@ DWORD Trampoline(LPVOID p)
 }
 } // namespace
 
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize, DWORD flags,
-                           void* security)
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize,
+                           DWORD flags, void* security)
 {
     if (!proc) return nullptr;
     auto* t = new CWinThread;

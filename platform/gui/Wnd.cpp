@@ -88,7 +88,10 @@ Node* Live(HWND h)
     return g_live.count(n) ? n : nullptr;
 }
 
-int Border(const Node* n) { return n != &g_root && (n->style & WS_BORDER) ? 1 : 0; }
+int Border(const Node* n)
+{
+    return n != &g_root && (n->style & WS_BORDER) ? 1 : 0;
+}
 
 CPoint ClientOrigin(const Node* n);
 CPoint WindowOrigin(const Node* n)
@@ -120,7 +123,8 @@ CRect ClientScreen(const Node* n)
 CRect ParentVisible(const Node* n)
 {
     CRect r(0, 0, kScreenWidth, kScreenHeight);
-    for (const Node* p = n->parent; p; p = p->parent) r &= ClientScreen(p);
+    for (const Node* p = n->parent; p; p = p->parent)
+        r &= ClientScreen(p);
     return r;
 }
 bool Visible(const Node* n)
@@ -130,7 +134,10 @@ bool Visible(const Node* n)
     return true;
 }
 
-bool OnUi() { return !g_hasUi || std::this_thread::get_id() == g_ui; }
+bool OnUi()
+{
+    return !g_hasUi || std::this_thread::get_id() == g_ui;
+}
 
 void WakeUi()
 {
@@ -183,7 +190,8 @@ void Collect(Node* n, std::vector<Node*>& out)
         if (!Visible(n)) return;
         out.push_back(n);
     }
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) Collect(*it, out);
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+        Collect(*it, out);
 }
 
 std::map<std::wstring, std::pair<bool, COLORREF>>& Classes()
@@ -201,7 +209,10 @@ std::map<UINT, CString>& Strings()
 LRESULT Dispatch(HWND h, UINT msg, WPARAM w, LPARAM l);
 } // namespace
 
-HWND HwndOf(CWnd* w) { return w ? w->m_hWnd : nullptr; }
+HWND HwndOf(CWnd* w)
+{
+    return w ? w->m_hWnd : nullptr;
+}
 
 bool ClientGeometry(HWND h, CRect& client, CRect& visible)
 {
@@ -344,7 +355,8 @@ int PaintPass()
                 if (erase)
                 {
                     EraseDC dc(wnd, client, clientArea);
-                    Dispatch(reinterpret_cast<HWND>(n), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
+                    Dispatch(reinterpret_cast<HWND>(n), WM_ERASEBKGND,
+                             reinterpret_cast<WPARAM>(dc.m_hDC), 0);
                 }
                 Dispatch(reinterpret_cast<HWND>(n), WM_PAINT, 0, 0);
             }
@@ -379,8 +391,10 @@ bool HandleOne(bool allowPaint, bool& quit)
         Sent* s = g_sent.front();
         g_sent.pop_front();
         lk.unlock();
-        if (s->fn) (*s->fn)();
-        else s->result = Dispatch(s->h, s->msg, s->w, s->l);
+        if (s->fn)
+            (*s->fn)();
+        else
+            s->result = Dispatch(s->h, s->msg, s->w, s->l);
         lk.lock();
         s->done = true;
         g_doneCv.notify_all();
@@ -477,7 +491,8 @@ int RunMessageLoop()
             lk.unlock();
             b->Poll();
         }
-        else g_qcv.wait(lk, ready);
+        else
+            g_qcv.wait(lk, ready);
     }
 }
 
@@ -531,8 +546,10 @@ void RunOnUiThread(const std::function<void()>& fn)
 void PostKey(UINT vk, bool down, UINT repeat, UINT flags)
 {
     std::lock_guard lk(g_qm);
-    g_posted.push_back({nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk,
-                        static_cast<LPARAM>((repeat & 0xFFFF) | (static_cast<DWORD>(flags & 0xFFFF) << 16)), true});
+    g_posted.push_back(
+        {nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk,
+         static_cast<LPARAM>((repeat & 0xFFFF) | (static_cast<DWORD>(flags & 0xFFFF) << 16)),
+         true});
     g_qcv.notify_all();
 }
 
@@ -541,7 +558,10 @@ void Present()
     if (Backend* b = GetBackend()) b->Present(*Screen());
 }
 
-void SetResourceString(UINT id, const CString& text) { Strings()[id] = text; }
+void SetResourceString(UINT id, const CString& text)
+{
+    Strings()[id] = text;
+}
 CString GetResourceString(UINT id)
 {
     auto it = Strings().find(id);
@@ -612,29 +632,53 @@ BOOL IsWindow(HWND h)
     return Live(h) ? TRUE : FALSE;
 }
 
-HCURSOR SetCursor(HCURSOR) { return nullptr; }
-int ShowCursor(BOOL show) { return show ? 0 : -1; }
-BOOL SetCursorPos(int, int) { return TRUE; }
+HCURSOR SetCursor(HCURSOR)
+{
+    return nullptr;
+}
+int ShowCursor(BOOL show)
+{
+    return show ? 0 : -1;
+}
+BOOL SetCursorPos(int, int)
+{
+    return TRUE;
+}
 
 COLORREF GetSysColor(int index)
 {
     switch (index)
     {
-    case COLOR_BACKGROUND: return RGB(0, 128, 128);
-    case COLOR_WINDOW: return RGB(255, 255, 255);
-    case COLOR_WINDOWFRAME: return RGB(0, 0, 0);
-    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT: return RGB(0, 0, 128);
-    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-    case COLOR_BTNFACE: return RGB(192, 192, 192);
-    case COLOR_BTNSHADOW: return RGB(128, 128, 128);
-    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
-    case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
-    case COLOR_3DDKSHADOW: return RGB(0, 0, 0);
-    case COLOR_3DLIGHT: return RGB(224, 224, 224);
-    case COLOR_ACTIVECAPTION: return RGB(0, 0, 128);
-    default: return RGB(192, 192, 192);
+    case COLOR_BACKGROUND:
+        return RGB(0, 128, 128);
+    case COLOR_WINDOW:
+        return RGB(255, 255, 255);
+    case COLOR_WINDOWFRAME:
+        return RGB(0, 0, 0);
+    case COLOR_WINDOWTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+        return RGB(0, 0, 128);
+    case COLOR_HIGHLIGHTTEXT:
+        return RGB(255, 255, 255);
+    case COLOR_BTNFACE:
+        return RGB(192, 192, 192);
+    case COLOR_BTNSHADOW:
+        return RGB(128, 128, 128);
+    case COLOR_GRAYTEXT:
+        return RGB(128, 128, 128);
+    case COLOR_BTNTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT:
+        return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW:
+        return RGB(0, 0, 0);
+    case COLOR_3DLIGHT:
+        return RGB(224, 224, 224);
+    case COLOR_ACTIVECAPTION:
+        return RGB(0, 0, 128);
+    default:
+        return RGB(192, 192, 192);
     }
 }
 
@@ -650,7 +694,9 @@ HBRUSH GetSysColorBrush(int index)
 
 int GetSystemMetrics(int index)
 {
-    return index == SM_CXSCREEN ? platform::gui::kScreenWidth : index == SM_CYSCREEN ? platform::gui::kScreenHeight : 0;
+    return index == SM_CXSCREEN   ? platform::gui::kScreenWidth
+           : index == SM_CYSCREEN ? platform::gui::kScreenHeight
+                                  : 0;
 }
 
 LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR, HBRUSH background, HICON)
@@ -658,7 +704,8 @@ LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR, HBRUSH background, HICON)
     COLORREF c = 0;
     bool has = platform::gui::BrushColor(background, c);
     std::lock_guard lk(g_tree);
-    std::wstring name = L"ZeWnd:" + std::to_wstring(classStyle) + L":" + (has ? std::to_wstring(c) : L"-");
+    std::wstring name =
+        L"ZeWnd:" + std::to_wstring(classStyle) + L":" + (has ? std::to_wstring(c) : L"-");
     auto& cls = Classes();
     cls[name] = {has, c};
     // The name must outlive the call: keep it in the table's key.
@@ -671,7 +718,6 @@ const CWnd CWnd::wndTop;
 const CWnd CWnd::wndBottom;
 const CWnd CWnd::wndTopMost;
 const CWnd CWnd::wndNoTopMost;
-
 
 CWnd::CWnd() = default;
 
@@ -687,7 +733,10 @@ CWnd* CWnd::FromHandle(HWND h)
     return n ? n->wnd : nullptr;
 }
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return TRUE;
+}
 
 BOOL CWnd::Create(LPCTSTR cls, LPCTSTR name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                   CCreateContext*)
@@ -744,8 +793,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR cls, LPCTSTR name, DWORD style, const
             auto it = Classes().find(cs.lpszClass);
             if (it != Classes().end()) n->hasBrush = it->second.first, n->brush = it->second.second;
         }
-        if (p == &g_root) p->children.insert(p->children.begin(), n);
-        else p->children.push_back(n);
+        if (p == &g_root)
+            p->children.insert(p->children.begin(), n);
+        else
+            p->children.push_back(n);
         g_live.insert(n);
         m_hWnd = reinterpret_cast<HWND>(n);
     }
@@ -760,7 +811,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR cls, LPCTSTR name, DWORD style, const
     SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
     SendMessage(WM_MOVE, 0, MAKELPARAM(cs.x, cs.y));
     std::lock_guard lk(g_tree);
-    if (Node* nn = Live(m_hWnd)) InvalidateNode(nn, CRect(0, 0, nn->rect.Width(), nn->rect.Height()), true);
+    if (Node* nn = Live(m_hWnd))
+        InvalidateNode(nn, CRect(0, 0, nn->rect.Width(), nn->rect.Height()), true);
     return TRUE;
 }
 
@@ -803,7 +855,8 @@ void DestroyTree(Node* n)
         w = n->wnd;
         Unlink(n);
         g_live.erase(n);
-        for (Node* c : n->children) c->parent = nullptr;
+        for (Node* c : n->children)
+            c->parent = nullptr;
         if (w) w->m_hWnd = nullptr;
     }
     delete n;
@@ -826,35 +879,40 @@ BOOL CWnd::DestroyWindow()
     if (!m_hWnd) return FALSE;
     HWND h = m_hWnd;
     BOOL ok = FALSE;
-    platform::gui::RunOnUiThread([&] {
-        Node* n;
-        CRect area;
-        Node* lostFocus = nullptr;
+    platform::gui::RunOnUiThread(
+        [&]
         {
-            std::lock_guard lk(g_tree);
-            n = Live(h);
-            if (!n) return;
-            if (g_focus && Within(g_focus, n))
+            Node* n;
+            CRect area;
+            Node* lostFocus = nullptr;
             {
-                lostFocus = g_focus;
-                g_focus = nullptr;
+                std::lock_guard lk(g_tree);
+                n = Live(h);
+                if (!n) return;
+                if (g_focus && Within(g_focus, n))
+                {
+                    lostFocus = g_focus;
+                    g_focus = nullptr;
+                }
+                area = Visible(n) ? WindowScreen(n) & ParentVisible(n) : CRect();
             }
-            area = Visible(n) ? WindowScreen(n) & ParentVisible(n) : CRect();
-        }
-        if (lostFocus) Dispatch(reinterpret_cast<HWND>(lostFocus), WM_KILLFOCUS, 0, 0);
-        {
-            std::lock_guard lk(g_tree);
-            n = Live(h);
-            if (!n) return;
-            if (!area.IsRectEmpty()) InvalidateUnder(n, area);
-        }
-        DestroyTree(n);
-        ok = TRUE;
-    });
+            if (lostFocus) Dispatch(reinterpret_cast<HWND>(lostFocus), WM_KILLFOCUS, 0, 0);
+            {
+                std::lock_guard lk(g_tree);
+                n = Live(h);
+                if (!n) return;
+                if (!area.IsRectEmpty()) InvalidateUnder(n, area);
+            }
+            DestroyTree(n);
+            ok = TRUE;
+        });
     return ok;
 }
 
-LRESULT CWnd::SendMessage(UINT msg, WPARAM w, LPARAM l) { return ::SendMessage(m_hWnd, msg, w, l); }
+LRESULT CWnd::SendMessage(UINT msg, WPARAM w, LPARAM l)
+{
+    return ::SendMessage(m_hWnd, msg, w, l);
+}
 BOOL CWnd::PostMessage(UINT msg, WPARAM w, LPARAM l)
 {
     return m_hWnd ? ::PostMessage(m_hWnd, msg, w, l) : FALSE;
@@ -867,18 +925,42 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM w, LPARAM l)
     LRESULT r = 0;
     switch (msg)
     {
-    case WM_CREATE: r = OnCreate(reinterpret_cast<LPCREATESTRUCT>(l)); break;
-    case WM_DESTROY: OnDestroy(); break;
-    case WM_PAINT: OnPaint(); break;
-    case WM_ERASEBKGND: r = OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(w))); break;
-    case WM_SIZE: OnSize(static_cast<UINT>(w), LOWORD(l), HIWORD(l)); break;
-    case WM_MOVE: OnMove(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))); break;
-    case WM_SHOWWINDOW: OnShowWindow(static_cast<BOOL>(w), static_cast<UINT>(l)); break;
-    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(w), LOWORD(l), HIWORD(l)); break;
-    case WM_KEYUP: OnKeyUp(static_cast<UINT>(w), LOWORD(l), HIWORD(l)); break;
-    case WM_SETFOCUS: OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w))); break;
-    case WM_KILLFOCUS: OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w))); break;
-    default: r = DefWindowProc(msg, w, l); break;
+    case WM_CREATE:
+        r = OnCreate(reinterpret_cast<LPCREATESTRUCT>(l));
+        break;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
+    case WM_PAINT:
+        OnPaint();
+        break;
+    case WM_ERASEBKGND:
+        r = OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(w)));
+        break;
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(w), LOWORD(l), HIWORD(l));
+        break;
+    case WM_MOVE:
+        OnMove(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        break;
+    case WM_SHOWWINDOW:
+        OnShowWindow(static_cast<BOOL>(w), static_cast<UINT>(l));
+        break;
+    case WM_KEYDOWN:
+        OnKeyDown(static_cast<UINT>(w), LOWORD(l), HIWORD(l));
+        break;
+    case WM_KEYUP:
+        OnKeyUp(static_cast<UINT>(w), LOWORD(l), HIWORD(l));
+        break;
+    case WM_SETFOCUS:
+        OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w)));
+        break;
+    case WM_KILLFOCUS:
+        OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w)));
+        break;
+    default:
+        r = DefWindowProc(msg, w, l);
+        break;
     }
     m_cur = saved;
     return r;
@@ -908,23 +990,60 @@ LRESULT CWnd::DefWindowProc(UINT msg, WPARAM w, LPARAM)
         CPaintDC dc(this); // validates
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_cur.msg, m_cur.w, m_cur.l); }
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_cur.msg, m_cur.w, m_cur.l);
+}
 
-int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnMove(int, int) { Default(); }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT)
+{
+    return static_cast<int>(Default());
+}
+void CWnd::OnDestroy()
+{
+    Default();
+}
+void CWnd::OnPaint()
+{
+    Default();
+}
+BOOL CWnd::OnEraseBkgnd(CDC*)
+{
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnSize(UINT, int, int)
+{
+    Default();
+}
+void CWnd::OnMove(int, int)
+{
+    Default();
+}
+void CWnd::OnShowWindow(BOOL, UINT)
+{
+    Default();
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT)
+{
+    Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT)
+{
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*)
+{
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*)
+{
+    Default();
+}
 
 // ---- tree ----
 
@@ -973,11 +1092,16 @@ CWnd* CWnd::GetWindow(UINT cmd) const
     auto it = std::find(sib.begin(), sib.end(), n);
     switch (cmd)
     {
-    case GW_HWNDFIRST: return sib.front()->wnd;
-    case GW_HWNDLAST: return sib.back()->wnd;
-    case GW_HWNDNEXT: return it + 1 != sib.end() ? (*(it + 1))->wnd : nullptr;
-    case GW_HWNDPREV: return it != sib.begin() ? (*(it - 1))->wnd : nullptr;
-    default: return nullptr;
+    case GW_HWNDFIRST:
+        return sib.front()->wnd;
+    case GW_HWNDLAST:
+        return sib.back()->wnd;
+    case GW_HWNDNEXT:
+        return it + 1 != sib.end() ? (*(it + 1))->wnd : nullptr;
+    case GW_HWNDPREV:
+        return it != sib.begin() ? (*(it - 1))->wnd : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -987,20 +1111,22 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* ctl, BOOL previous) const
     Node* n = Live(m_hWnd);
     if (!n || n->children.empty()) return nullptr;
     auto& kids = n->children;
-    auto eligible = [](Node* c) {
-        return (c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED);
-    };
+    auto eligible = [](Node* c)
+    { return (c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED); };
     // The child of this window that contains ctl.
     Node* cur = ctl ? Live(ctl->m_hWnd) : nullptr;
-    while (cur && cur->parent != n) cur = cur->parent;
+    while (cur && cur->parent != n)
+        cur = cur->parent;
     int count = static_cast<int>(kids.size());
     int start = -1;
     if (cur) start = static_cast<int>(std::find(kids.begin(), kids.end(), cur) - kids.begin());
     for (int k = 1; k <= count; ++k)
     {
         int i;
-        if (start < 0) i = previous ? count - k : k - 1;
-        else i = ((previous ? start - k : start + k) % count + count) % count;
+        if (start < 0)
+            i = previous ? count - k : k - 1;
+        else
+            i = ((previous ? start - k : start + k) % count + count) % count;
         if (eligible(kids[i])) return kids[i]->wnd;
     }
     return ctl;
@@ -1016,7 +1142,10 @@ BOOL CWnd::IsChild(const CWnd* w) const
     return Within(c, n) ? TRUE : FALSE;
 }
 
-BOOL CWnd::IsWindow() const { return ::IsWindow(m_hWnd); }
+BOOL CWnd::IsWindow() const
+{
+    return ::IsWindow(m_hWnd);
+}
 
 // ---- geometry ----
 
@@ -1031,7 +1160,8 @@ void CWnd::GetClientRect(LPRECT r) const
         return;
     }
     int b = Border(n);
-    *r = CRect(0, 0, std::max<int>(n->rect.Width() - 2 * b, 0), std::max<int>(n->rect.Height() - 2 * b, 0));
+    *r = CRect(0, 0, std::max<int>(n->rect.Width() - 2 * b, 0),
+               std::max<int>(n->rect.Height() - 2 * b, 0));
 }
 
 void CWnd::GetWindowRect(LPRECT r) const
@@ -1118,14 +1248,18 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
             auto& sib = n->parent->children;
             auto pos = std::find(sib.begin(), sib.end(), n) - sib.begin();
             sib.erase(sib.begin() + pos);
-            if (!after || after == &wndTop || after == &wndTopMost) sib.insert(sib.begin(), n);
-            else if (after == &wndBottom || after == &wndNoTopMost) sib.push_back(n);
+            if (!after || after == &wndTop || after == &wndTopMost)
+                sib.insert(sib.begin(), n);
+            else if (after == &wndBottom || after == &wndNoTopMost)
+                sib.push_back(n);
             else
             {
                 Node* a = Live(after->m_hWnd);
                 auto it = std::find(sib.begin(), sib.end(), a);
-                if (it == sib.end()) sib.insert(sib.begin() + pos, n);
-                else sib.insert(it + 1, n);
+                if (it == sib.end())
+                    sib.insert(sib.begin() + pos, n);
+                else
+                    sib.insert(it + 1, n);
             }
             zChanged = (std::find(sib.begin(), sib.end(), n) - sib.begin()) != pos;
         }
@@ -1140,7 +1274,8 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
                 InvalidateNode(n, CRect(0, 0, r.Width(), r.Height()), true);
         }
         int b = Border(n);
-        client = CRect(0, 0, std::max<int>(r.Width() - 2 * b, 0), std::max<int>(r.Height() - 2 * b, 0));
+        client =
+            CRect(0, 0, std::max<int>(r.Width() - 2 * b, 0), std::max<int>(r.Height() - 2 * b, 0));
         x = r.left;
         y = r.top;
     }
@@ -1216,8 +1351,10 @@ BOOL CWnd::EnableWindow(BOOL enable)
     Node* n = Live(m_hWnd);
     if (!n) return FALSE;
     BOOL wasDisabled = (n->style & WS_DISABLED) != 0;
-    if (enable) n->style &= ~WS_DISABLED;
-    else n->style |= WS_DISABLED;
+    if (enable)
+        n->style &= ~WS_DISABLED;
+    else
+        n->style |= WS_DISABLED;
     return wasDisabled;
 }
 
@@ -1269,7 +1406,10 @@ CFont* CWnd::GetFont() const
 
 // ---- painting ----
 
-void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void CWnd::Invalidate(BOOL erase)
+{
+    InvalidateRect(nullptr, erase);
+}
 
 void CWnd::InvalidateRect(LPCRECT r, BOOL erase)
 {
@@ -1288,7 +1428,8 @@ void CWnd::ValidateRect(LPCRECT r)
     std::lock_guard lk(g_tree);
     Node* n = Live(m_hWnd);
     if (!n) return;
-    if (!r) n->invalid.SetRectEmpty();
+    if (!r)
+        n->invalid.SetRectEmpty();
     else
     {
         CRect v(*r);
@@ -1301,8 +1442,10 @@ void CWnd::ValidateRect(LPCRECT r)
 
 void CWnd::UpdateWindow()
 {
-    if (platform::gui::IsUiThread()) platform::gui::PaintNow();
-    else WakeUi();
+    if (platform::gui::IsUiThread())
+        platform::gui::PaintNow();
+    else
+        WakeUi();
 }
 
 BOOL CWnd::RedrawWindow(LPCRECT r, void*, UINT flags)
@@ -1325,13 +1468,19 @@ BOOL CWnd::GetUpdateRect(LPRECT r, BOOL) const
     return !inv.IsRectEmpty();
 }
 
-CDC* CWnd::GetDC() { return new CClientDC(this); }
+CDC* CWnd::GetDC()
+{
+    return new CClientDC(this);
+}
 int CWnd::ReleaseDC(CDC* dc)
 {
     delete dc;
     return 1;
 }
-CDC* CWnd::GetWindowDC() { return new CWindowDC(this); }
+CDC* CWnd::GetWindowDC()
+{
+    return new CWindowDC(this);
+}
 
 struct CWnd::PaintState
 {
@@ -1359,27 +1508,31 @@ CWnd* CWnd::SetFocus()
 {
     CWnd* old = nullptr;
     HWND self = m_hWnd;
-    platform::gui::RunOnUiThread([&] {
-        Node* prev;
-        Node* n;
+    platform::gui::RunOnUiThread(
+        [&]
         {
-            std::lock_guard lk(g_tree);
-            n = Live(self);
-            prev = g_focus;
-            old = prev ? prev->wnd : nullptr;
-            if (prev == n) return;
-            g_focus = n;
-        }
-        if (prev) Dispatch(reinterpret_cast<HWND>(prev), WM_KILLFOCUS, reinterpret_cast<WPARAM>(self), 0);
-        HWND prevHandle = nullptr;
-        {
-            std::lock_guard lk(g_tree);
-            // A kill-focus handler may have moved the focus elsewhere.
-            if (!n || g_focus != n || !Live(self)) return;
-            if (prev && g_live.count(prev)) prevHandle = reinterpret_cast<HWND>(prev);
-        }
-        Dispatch(self, WM_SETFOCUS, reinterpret_cast<WPARAM>(prevHandle), 0);
-    });
+            Node* prev;
+            Node* n;
+            {
+                std::lock_guard lk(g_tree);
+                n = Live(self);
+                prev = g_focus;
+                old = prev ? prev->wnd : nullptr;
+                if (prev == n) return;
+                g_focus = n;
+            }
+            if (prev)
+                Dispatch(reinterpret_cast<HWND>(prev), WM_KILLFOCUS, reinterpret_cast<WPARAM>(self),
+                         0);
+            HWND prevHandle = nullptr;
+            {
+                std::lock_guard lk(g_tree);
+                // A kill-focus handler may have moved the focus elsewhere.
+                if (!n || g_focus != n || !Live(self)) return;
+                if (prev && g_live.count(prev)) prevHandle = reinterpret_cast<HWND>(prev);
+            }
+            Dispatch(self, WM_SETFOCUS, reinterpret_cast<WPARAM>(prevHandle), 0);
+        });
     return old;
 }
 
@@ -1389,7 +1542,10 @@ CWnd* CWnd::GetFocus()
     return g_focus ? g_focus->wnd : nullptr;
 }
 
-int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) { return ::MessageBox(m_hWnd, text, caption, type); }
+int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type)
+{
+    return ::MessageBox(m_hWnd, text, caption, type);
+}
 
 // ---------------- CStatic ----------------
 
@@ -1431,7 +1587,9 @@ void CStatic::OnPaint()
     if (CFont* f = GetFont()) dc.SelectObject(f);
     dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     dc.SetBkMode(TRANSPARENT);
-    UINT align = (style & SS_TYPEMASK) == SS_CENTER ? DT_CENTER : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+    UINT align = (style & SS_TYPEMASK) == SS_CENTER  ? DT_CENTER
+                 : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT
+                                                     : DT_LEFT;
     UINT v = (style & SS_CENTERIMAGE) ? DT_SINGLELINE | DT_VCENTER : DT_WORDBREAK;
     dc.DrawText(text, &r, align | v);
 }
@@ -1458,7 +1616,10 @@ void CFrameWnd::RecalcLayout(BOOL)
     pane->MoveWindow(&r, TRUE);
 }
 
-void CFrameWnd::OnSize(UINT, int, int) { RecalcLayout(); }
+void CFrameWnd::OnSize(UINT, int, int)
+{
+    RecalcLayout();
+}
 
 // ---------------- CWinApp ----------------
 
@@ -1467,7 +1628,10 @@ namespace
 CWinApp* g_app = nullptr;
 }
 
-CWinApp::CWinApp(LPCTSTR appName) : m_appName(appName ? appName : L"") { g_app = this; }
+CWinApp::CWinApp(LPCTSTR appName) : m_appName(appName ? appName : L"")
+{
+    g_app = this;
+}
 CWinApp::~CWinApp()
 {
     if (g_app == this) g_app = nullptr;
@@ -1479,8 +1643,14 @@ int CWinApp::Run()
     return code;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
 int AfxWinMain(LPCTSTR cmdLine, int cmdShow)
 {

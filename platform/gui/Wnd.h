@@ -29,7 +29,6 @@
 
 #include <functional>
 
-
 struct CREATESTRUCT
 {
     LPVOID lpCreateParams = nullptr;
@@ -54,8 +53,14 @@ constexpr LPARAM MAKELPARAM(int lo, int hi)
 {
     return static_cast<LPARAM>(static_cast<DWORD>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
 }
-constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(std::uintptr_t v)
+{
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v)
+{
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
 
 // Window classes: a class name with a style and an optional background brush (the
 // default WM_ERASEBKGND fills with it). "STATIC" and the unnamed class have none.
@@ -139,7 +144,7 @@ public:
     DWORD GetStyle() const;
     DWORD GetExStyle() const;
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
-    BOOL ShowWindow(int cmd); // returns whether it was visible before
+    BOOL ShowWindow(int cmd);     // returns whether it was visible before
     BOOL IsWindowVisible() const; // the window and all its ancestors are visible
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
@@ -192,7 +197,8 @@ private:
 class CStatic : public CWnd
 {
 public:
-    virtual BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+    virtual BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent,
+                        UINT id = 0xFFFF);
     HBITMAP SetBitmap(HBITMAP bitmap);
     HBITMAP GetBitmap() const { return m_bitmap; }
     void OnPaint() override;

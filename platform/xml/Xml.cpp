@@ -14,7 +14,10 @@ namespace platform::xml
 {
 namespace
 {
-pugi::xml_node N(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+pugi::xml_node N(void* p)
+{
+    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p));
+}
 
 bool ValidUtf8(const std::string& s)
 {
@@ -24,7 +27,8 @@ bool ValidUtf8(const std::string& s)
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         if (extra < 0 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) return false;
         for (int k = 1; k <= extra; ++k)
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
         i += extra + 1;
     }
     return true;
@@ -36,9 +40,10 @@ bool DeclaresWestern(const std::string& s)
     if (s.rfind("<?xml", 0) != 0) return false;
     auto end = s.find("?>");
     std::string decl = s.substr(0, end == std::string::npos ? 0 : end);
-    std::transform(decl.begin(), decl.end(), decl.begin(), [](unsigned char c) { return std::tolower(c); });
-    return decl.find("windows-1252") != std::string::npos || decl.find("iso-8859-1") != std::string::npos ||
-           decl.find("latin1") != std::string::npos;
+    std::transform(decl.begin(), decl.end(), decl.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return decl.find("windows-1252") != std::string::npos ||
+           decl.find("iso-8859-1") != std::string::npos || decl.find("latin1") != std::string::npos;
 }
 
 void AppendText(pugi::xml_node n, std::string& out)
@@ -49,7 +54,8 @@ void AppendText(pugi::xml_node n, std::string& out)
         return;
     }
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+        if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata ||
+            c.type() == pugi::node_cdata)
             AppendText(c, out);
 }
 } // namespace
@@ -58,15 +64,24 @@ NodeType Node::Type() const
 {
     switch (N(m_node).type())
     {
-    case pugi::node_element: return NodeType::Element;
-    case pugi::node_pcdata: return NodeType::Text;
-    case pugi::node_cdata: return NodeType::CData;
-    case pugi::node_comment: return NodeType::Comment;
-    case pugi::node_pi: return NodeType::ProcessingInstruction;
-    case pugi::node_declaration: return NodeType::Declaration;
-    case pugi::node_doctype: return NodeType::DocumentType;
-    case pugi::node_document: return NodeType::Document;
-    default: return NodeType::Null;
+    case pugi::node_element:
+        return NodeType::Element;
+    case pugi::node_pcdata:
+        return NodeType::Text;
+    case pugi::node_cdata:
+        return NodeType::CData;
+    case pugi::node_comment:
+        return NodeType::Comment;
+    case pugi::node_pi:
+        return NodeType::ProcessingInstruction;
+    case pugi::node_declaration:
+        return NodeType::Declaration;
+    case pugi::node_doctype:
+        return NodeType::DocumentType;
+    case pugi::node_document:
+        return NodeType::Document;
+    default:
+        return NodeType::Null;
     }
 }
 
@@ -76,19 +91,26 @@ CString Node::Name() const
     {
     case NodeType::Element:
     case NodeType::ProcessingInstruction:
-    case NodeType::Declaration: return CString(N(m_node).name());
-    case NodeType::Text: return CString(L"#text");
-    case NodeType::CData: return CString(L"#cdata-section");
-    case NodeType::Comment: return CString(L"#comment");
-    case NodeType::Document: return CString(L"#document");
-    default: return CString();
+    case NodeType::Declaration:
+        return CString(N(m_node).name());
+    case NodeType::Text:
+        return CString(L"#text");
+    case NodeType::CData:
+        return CString(L"#cdata-section");
+    case NodeType::Comment:
+        return CString(L"#comment");
+    case NodeType::Document:
+        return CString(L"#document");
+    default:
+        return CString();
     }
 }
 
 CString Node::Text() const
 {
     if (IsNull()) return CString();
-    if (Type() == NodeType::Comment || Type() == NodeType::ProcessingInstruction) return CString(N(m_node).value());
+    if (Type() == NodeType::Comment || Type() == NodeType::ProcessingInstruction)
+        return CString(N(m_node).value());
     std::string out;
     AppendText(N(m_node), out);
     return CString(out.c_str());
@@ -98,7 +120,8 @@ std::vector<Node> Node::ChildNodes() const
 {
     std::vector<Node> out;
     if (IsNull()) return out;
-    for (pugi::xml_node c = N(m_node).first_child(); c; c = c.next_sibling()) out.push_back(Node(c.internal_object()));
+    for (pugi::xml_node c = N(m_node).first_child(); c; c = c.next_sibling())
+        out.push_back(Node(c.internal_object()));
     return out;
 }
 
@@ -106,7 +129,8 @@ int Node::ChildCount() const
 {
     int n = 0;
     if (IsNull()) return 0;
-    for (pugi::xml_node c = N(m_node).first_child(); c; c = c.next_sibling()) ++n;
+    for (pugi::xml_node c = N(m_node).first_child(); c; c = c.next_sibling())
+        ++n;
     return n;
 }
 
@@ -156,7 +180,8 @@ Document::LoadResult Document::Load(const wchar_t* path)
         return LoadResult::OpenFailed;
     }
     std::optional<std::string> bytes;
-    if (path[0] == L'\\') bytes = platform::fs::ReadFile(path);
+    if (path[0] == L'\\')
+        bytes = platform::fs::ReadFile(path);
     else
     {
         std::ifstream f(std::filesystem::path(WideToUtf8(path)), std::ios::binary);
@@ -178,16 +203,22 @@ Document::LoadResult Document::LoadText(const std::string& raw)
     m_errorOffset = -1;
     std::string bytes = raw;
     pugi::xml_encoding enc = pugi::encoding_auto;
-    bool bom16 = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) ||
-                                       (static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF));
+    bool bom16 = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                                        static_cast<unsigned char>(bytes[1]) == 0xFE) ||
+                                       (static_cast<unsigned char>(bytes[0]) == 0xFE &&
+                                        static_cast<unsigned char>(bytes[1]) == 0xFF));
     if (!bom16)
     {
         std::string body = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
-        if (DeclaresWestern(body) || !ValidUtf8(body)) bytes = WideToUtf8(cp1252::ToWide(body));
-        else bytes = body;
+        if (DeclaresWestern(body) || !ValidUtf8(body))
+            bytes = WideToUtf8(cp1252::ToWide(body));
+        else
+            bytes = body;
         enc = pugi::encoding_utf8;
     }
-    pugi::xml_parse_result r = m_impl->doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi, enc);
+    pugi::xml_parse_result r = m_impl->doc.load_buffer(
+        bytes.data(), bytes.size(),
+        pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi, enc);
     if (!r)
     {
         m_error = CString(r.description());
@@ -198,7 +229,8 @@ Document::LoadResult Document::LoadText(const std::string& raw)
     int roots = 0;
     for (pugi::xml_node c = m_impl->doc.first_child(); c; c = c.next_sibling())
     {
-        if (c.type() == pugi::node_element) ++roots;
+        if (c.type() == pugi::node_element)
+            ++roots;
         else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
         {
             m_error = L"text outside the root element";

@@ -71,7 +71,8 @@ TEST(WinThreadTest, StartsAtThePriorityGiven)
     static std::atomic<int> ran{0};
     static int arg = 7;
     CWinThread* t = AfxBeginThread(
-        [](LPVOID p) -> UINT {
+        [](LPVOID p) -> UINT
+        {
             ran = *static_cast<int*>(p);
             return 0;
         },

@@ -12,7 +12,8 @@ namespace
 {
 void Put32(std::vector<std::uint8_t>& v, size_t o, std::uint32_t x)
 {
-    for (int i = 0; i < 4; ++i) v[o + i] = static_cast<std::uint8_t>(x >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        v[o + i] = static_cast<std::uint8_t>(x >> (8 * i));
 }
 void Put16(std::vector<std::uint8_t>& v, size_t o, std::uint16_t x)
 {
@@ -22,8 +23,8 @@ void Put16(std::vector<std::uint8_t>& v, size_t o, std::uint16_t x)
 
 // A BMP with the given header fields; rows are given top row first and stored as asked.
 std::vector<std::uint8_t> Bmp(int w, int h, int bpp, const std::vector<COLORREF>& palette,
-                              const std::vector<std::vector<std::uint8_t>>& rowsTopFirst, bool topDown,
-                              std::uint32_t compression = 0)
+                              const std::vector<std::vector<std::uint8_t>>& rowsTopFirst,
+                              bool topDown, std::uint32_t compression = 0)
 {
     size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
     size_t pal = palette.size() * 4;
@@ -48,19 +49,24 @@ std::vector<std::uint8_t> Bmp(int w, int h, int bpp, const std::vector<COLORREF>
     for (int r = 0; r < h; ++r)
     {
         int stored = topDown ? r : h - 1 - r;
-        std::copy(rowsTopFirst[r].begin(), rowsTopFirst[r].end(), v.begin() + off + stride * stored);
+        std::copy(rowsTopFirst[r].begin(), rowsTopFirst[r].end(),
+                  v.begin() + off + stride * stored);
     }
     return v;
 }
 
-COLORREF At(const platform::gui::Surface& s, int x, int y) { return s.GetPixel(x, y); }
+COLORREF At(const platform::gui::Surface& s, int x, int y)
+{
+    return s.GetPixel(x, y);
+}
 } // namespace
 
 TEST(BmpTest, DecodesTheUncompressedFormats)
 {
     const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
     // 24-bit bottom-up, 3 x 2: top row red green blue, bottom row blue
-    auto b24 = Bmp(3, 2, 24, {}, {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {255, 0, 0, 255, 0, 0, 255, 0, 0}}, false);
+    auto b24 = Bmp(3, 2, 24, {},
+                   {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {255, 0, 0, 255, 0, 0, 255, 0, 0}}, false);
     auto s = DecodeBmp(b24);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->Width(), 3);
@@ -109,7 +115,8 @@ TEST(BmpTest, RefusesWhatItCannotRead)
     auto zeroWidth = good;
     Put32(zeroWidth, 18, 0);
     std::vector<std::uint8_t> tiny = {'B', 'M'};
-    for (const auto* d : {&truncated, &rle, &notBmp, &zeroWidth, &tiny}) EXPECT_FALSE(DecodeBmp(*d));
+    for (const auto* d : {&truncated, &rle, &notBmp, &zeroWidth, &tiny})
+        EXPECT_FALSE(DecodeBmp(*d));
 }
 
 TEST(BmpTest, LoadsADevicePathOfTheDataFolder)
@@ -117,8 +124,11 @@ TEST(BmpTest, LoadsADevicePathOfTheDataFolder)
     auto dir = std::filesystem::temp_directory_path() / "ze_bmp_test";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Windows");
-    auto b = Bmp(4, 3, 24, {}, std::vector<std::vector<std::uint8_t>>(3, std::vector<std::uint8_t>(12, 0x80)), false);
-    std::ofstream(dir / "Windows" / "splash.BMP", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+    auto b =
+        Bmp(4, 3, 24, {},
+            std::vector<std::vector<std::uint8_t>>(3, std::vector<std::uint8_t>(12, 0x80)), false);
+    std::ofstream(dir / "Windows" / "splash.BMP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), b.size());
     platform::fs::SetDataRoot(dir);
     HBITMAP h = platform::gui::LoadBmpFile(L"\\Windows\\Splash.bmp");
     ASSERT_NE(h, nullptr);

@@ -28,12 +28,15 @@ public:
             SendMessage(WM_C, 7); // re-entrant send to itself
             log->push_back(name + ":A-");
             return 1;
-        case WM_B: log->push_back(name + ":B"); return 2;
+        case WM_B:
+            log->push_back(name + ":B");
+            return 2;
         case WM_C:
             log->push_back(name + ":C" + std::to_string(w));
             handlerThread = std::this_thread::get_id();
             return static_cast<LRESULT>(w * 10);
-        default: return CWnd::WindowProc(msg, w, l);
+        default:
+            return CWnd::WindowProc(msg, w, l);
         }
     }
     void OnSetFocus(CWnd* old) override
@@ -47,7 +50,8 @@ public:
     }
     void OnKeyDown(UINT ch, UINT rep, UINT flags) override
     {
-        log->push_back(name + ":key " + std::to_string(ch) + "/" + std::to_string(rep) + "/" + std::to_string(flags));
+        log->push_back(name + ":key " + std::to_string(ch) + "/" + std::to_string(rep) + "/" +
+                       std::to_string(flags));
     }
     static std::string NameOf(CWnd* w)
     {
@@ -70,8 +74,10 @@ protected:
         parent.name = "P";
         a.name = "A";
         b.name = "B";
-        ASSERT_TRUE(a.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 10, 10), &parent, 11));
-        ASSERT_TRUE(b.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(20, 0, 30, 10), &parent, 12));
+        ASSERT_TRUE(a.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 10, 10),
+                             &parent, 11));
+        ASSERT_TRUE(b.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(20, 0, 30, 10),
+                             &parent, 12));
         Pump();
         log.clear();
     }
@@ -113,15 +119,19 @@ TEST_F(MessageTest, SendFromAnotherThreadWaitsForTheUiThread)
     std::atomic<bool> returned{false};
     std::atomic<LRESULT> result{0};
     HWND h = a.m_hWnd;
-    std::thread t([&] {
-        result = ::SendMessage(h, WM_C, 5, 0);
-        returned = true;
-    });
+    std::thread t(
+        [&]
+        {
+            result = ::SendMessage(h, WM_C, 5, 0);
+            returned = true;
+        });
     // Nothing runs until the UI thread handles its queue.
-    for (int i = 0; i < 50 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 50 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(returned);
     EXPECT_TRUE(log.empty());
-    while (!returned) Pump();
+    while (!returned)
+        Pump();
     t.join();
     EXPECT_EQ(result, 50);
     EXPECT_EQ(log, (std::vector<std::string>{"A:C5"}));
@@ -130,10 +140,12 @@ TEST_F(MessageTest, SendFromAnotherThreadWaitsForTheUiThread)
 
 TEST_F(MessageTest, WorkerSendsAndQuitsTheRunningLoop)
 {
-    std::thread t([&] {
-        EXPECT_EQ(a.SendMessage(WM_A), 1); // its post lands in the UI queue
-        PostQuitMessage(3);
-    });
+    std::thread t(
+        [&]
+        {
+            EXPECT_EQ(a.SendMessage(WM_A), 1); // its post lands in the UI queue
+            PostQuitMessage(3);
+        });
     EXPECT_EQ(platform::gui::RunMessageLoop(), 3);
     t.join();
     EXPECT_EQ(log, (std::vector<std::string>{"A:A+", "A:C7", "A:A-", "A:B"}));
@@ -265,8 +277,19 @@ TEST(KeyBindingTest, PcKeysMapToPanelKeys)
     {
         const char* key;
         UINT vk;
-    } cases[] = {{"F1", VK_F1}, {"F12", VK_F12}, {"Left", VK_LEFT}, {"Down", VK_DOWN}, {"Return", VK_RETURN},
-                 {"Keypad Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"End", VK_END}, {"h", 'H'}, {"Z", 'Z'},
-                 {"7", '7'}, {"F13", 0}, {"", 0}};
-    for (const auto& c : cases) EXPECT_EQ(VirtualKeyFor(c.key), c.vk) << c.key;
+    } cases[] = {{"F1", VK_F1},
+                 {"F12", VK_F12},
+                 {"Left", VK_LEFT},
+                 {"Down", VK_DOWN},
+                 {"Return", VK_RETURN},
+                 {"Keypad Enter", VK_RETURN},
+                 {"Escape", VK_ESCAPE},
+                 {"End", VK_END},
+                 {"h", 'H'},
+                 {"Z", 'Z'},
+                 {"7", '7'},
+                 {"F13", 0},
+                 {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VirtualKeyFor(c.key), c.vk) << c.key;
 }

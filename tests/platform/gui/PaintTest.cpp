@@ -94,11 +94,13 @@ TEST_F(PaintTest, InvalidateAndUpdateFromAnotherThreadPaintOnTheUiThread)
     ASSERT_TRUE(w.Make(&top, CRect(100, 100, 120, 120), 3, WS_CHILD));
     Pump();
     EXPECT_EQ(Pixel(110, 110), kWhite); // created hidden
-    std::thread t([&] {
-        w.ShowWindow(SW_SHOW);
-        w.Invalidate();
-        w.UpdateWindow(); // never waits for the UI thread
-    });
+    std::thread t(
+        [&]
+        {
+            w.ShowWindow(SW_SHOW);
+            w.Invalidate();
+            w.UpdateWindow(); // never waits for the UI thread
+        });
     t.join();
     EXPECT_EQ(Pixel(110, 110), kWhite); // nothing painted off the UI thread
     Pump();
@@ -224,7 +226,8 @@ struct Canvas
     {
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) n += dc.GetPixel(x, y) == c;
+            for (int x = r.left; x < r.right; ++x)
+                n += dc.GetPixel(x, y) == c;
         return n;
     }
 };
@@ -328,11 +331,14 @@ TEST(BitmapTest, BitBltCopiesWithOffsetsAndMapsMonochrome)
 
 TEST(BitmapTest, ResourceBitmapsComeFromTheirRegisteredMaker)
 {
-    platform::gui::RegisterBitmapResource(142, [] {
-        auto s = std::make_shared<platform::gui::Surface>(320, 240);
-        s->FillRect(s->Bounds(), RGB(1, 2, 3), s->Bounds());
-        return s;
-    });
+    platform::gui::RegisterBitmapResource(142,
+                                          []
+                                          {
+                                              auto s = std::make_shared<platform::gui::Surface>(
+                                                  320, 240);
+                                              s->FillRect(s->Bounds(), RGB(1, 2, 3), s->Bounds());
+                                              return s;
+                                          });
     CBitmap b;
     ASSERT_TRUE(b.LoadBitmap(142));
     EXPECT_EQ(b.GetBitmapDimension(), CSize(320, 240));

@@ -10,8 +10,14 @@ namespace
 class KeyWnd : public CWnd
 {
 public:
-    void OnKeyDown(UINT ch, UINT rep, UINT flags) override { keys.push_back({ch, rep, flags, true}); }
-    void OnKeyUp(UINT ch, UINT rep, UINT flags) override { keys.push_back({ch, rep, flags, false}); }
+    void OnKeyDown(UINT ch, UINT rep, UINT flags) override
+    {
+        keys.push_back({ch, rep, flags, true});
+    }
+    void OnKeyUp(UINT ch, UINT rep, UINT flags) override
+    {
+        keys.push_back({ch, rep, flags, false});
+    }
     struct Key
     {
         UINT vk, rep, flags;
@@ -47,7 +53,7 @@ TEST_F(GuiTest, WindowBackendShowsFramesAndTurnsPcKeysIntoPanelKeys)
     Push(SDLK_RETURN, true);
     Push(SDLK_z, true);
     Push(SDLK_CAPSLOCK, true); // not a panel key
-    Pump(); // polls the back end, queues the keys
+    Pump();                    // polls the back end, queues the keys
     Pump();
     ASSERT_EQ(w.keys.size(), 5u);
     EXPECT_EQ(w.keys[0].vk, VK_F3);

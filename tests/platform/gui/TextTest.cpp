@@ -86,7 +86,8 @@ TEST(FontTest, WidthsGrowWithHeightAndWeightAndMatchTheMetricFont)
     MakeFont(r18, 18);
     MakeFont(b18, 18, FW_BOLD);
     MakeFont(r19, 19);
-    auto width = [&](CFont& f, const wchar_t* t) {
+    auto width = [&](CFont& f, const wchar_t* t)
+    {
         dc.SelectObject(&f);
         return dc.GetTextExtent(t).cx;
     };
@@ -108,12 +109,14 @@ TEST_F(TextTest, SpecialGlyphsHaveInk)
 {
     CFont f;
     MakeFont(f, 26);
-    Show(CRect(0, 0, 320, 60), [&](CDC& dc, const CRect&) {
-        dc.SelectObject(&f);
-        dc.TextOut(10, 10, CString(L"\u00B5"));
-        dc.TextOut(60, 10, CString(L"\u00B2"));
-        dc.TextOut(110, 10, CString(L"\u2212"));
-    });
+    Show(CRect(0, 0, 320, 60),
+         [&](CDC& dc, const CRect&)
+         {
+             dc.SelectObject(&f);
+             dc.TextOut(10, 10, CString(L"\u00B5"));
+             dc.TextOut(60, 10, CString(L"\u00B2"));
+             dc.TextOut(110, 10, CString(L"\u2212"));
+         });
     for (int x : {10, 60, 110})
     {
         CRect ink = InkBox(CRect(x, 10, x + 40, 36), kWhite);
@@ -137,22 +140,25 @@ TEST_F(TextTest, DrawTextAlignsHorizontallyAndCentresSingleLines)
         int expectTop;
     };
     int w18 = 0;
-    Show(CRect(0, 0, 320, 240), [&](CDC& dc, const CRect&) {
-        dc.SelectObject(&f);
-        w18 = dc.GetTextExtent(L"Abc").cx;
-        CRect r = box;
-        dc.DrawText(L"Abc", -1, &r, DT_LEFT);
-        r.OffsetRect(0, 50);
-        dc.DrawText(L"Abc", -1, &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-        r.OffsetRect(0, 50);
-        dc.DrawText(L"Abc", -1, &r, DT_RIGHT | DT_SINGLELINE | DT_BOTTOM);
-        r.OffsetRect(0, 50);
-        dc.DrawText(L"Abc", -1, &r, DT_RIGHT | DT_VCENTER); // no single line: stays at the top
-    });
+    Show(CRect(0, 0, 320, 240),
+         [&](CDC& dc, const CRect&)
+         {
+             dc.SelectObject(&f);
+             w18 = dc.GetTextExtent(L"Abc").cx;
+             CRect r = box;
+             dc.DrawText(L"Abc", -1, &r, DT_LEFT);
+             r.OffsetRect(0, 50);
+             dc.DrawText(L"Abc", -1, &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+             r.OffsetRect(0, 50);
+             dc.DrawText(L"Abc", -1, &r, DT_RIGHT | DT_SINGLELINE | DT_BOTTOM);
+             r.OffsetRect(0, 50);
+             dc.DrawText(L"Abc", -1, &r, DT_RIGHT | DT_VCENTER); // no single line: stays at the top
+         });
     auto texts = platform::gui::probe::Texts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].rect, CRect(10, 10, 10 + w18, 28));
-    EXPECT_EQ(texts[1].rect, CRect(10 + (200 - w18) / 2, 60 + 11, 10 + (200 - w18) / 2 + w18, 60 + 29));
+    EXPECT_EQ(texts[1].rect,
+              CRect(10 + (200 - w18) / 2, 60 + 11, 10 + (200 - w18) / 2 + w18, 60 + 29));
     EXPECT_EQ(texts[2].rect, CRect(210 - w18, 110 + 22, 210, 150));
     EXPECT_EQ(texts[3].rect, CRect(210 - w18, 160, 210, 178));
     // The glyphs are inside their boxes.
@@ -170,16 +176,18 @@ TEST_F(TextTest, LinesBreakAtCrLfUnlessSingleLineAndTextIsClipped)
     MakeFont(f, 14);
     int height = 0;
     CRect calc(0, 0, 100, 0);
-    Show(CRect(0, 0, 320, 240), [&](CDC& dc, const CRect&) {
-        dc.SelectObject(&f);
-        CRect r(10, 10, 150, 100);
-        height = dc.DrawText(L"Dual\r\nline\nthree", -1, &r, DT_CENTER);
-        CRect s(10, 120, 300, 140);
-        dc.DrawText(L"one\r\nline", -1, &s, DT_LEFT | DT_SINGLELINE);
-        CRect clip(10, 160, 40, 170); // narrower and lower than the text
-        dc.DrawText(L"Clipped text", -1, &clip, DT_LEFT);
-        dc.DrawText(L"a\r\nb", -1, &calc, DT_CALCRECT);
-    });
+    Show(CRect(0, 0, 320, 240),
+         [&](CDC& dc, const CRect&)
+         {
+             dc.SelectObject(&f);
+             CRect r(10, 10, 150, 100);
+             height = dc.DrawText(L"Dual\r\nline\nthree", -1, &r, DT_CENTER);
+             CRect s(10, 120, 300, 140);
+             dc.DrawText(L"one\r\nline", -1, &s, DT_LEFT | DT_SINGLELINE);
+             CRect clip(10, 160, 40, 170); // narrower and lower than the text
+             dc.DrawText(L"Clipped text", -1, &clip, DT_LEFT);
+             dc.DrawText(L"a\r\nb", -1, &calc, DT_CALCRECT);
+         });
     EXPECT_EQ(height, 42);
     EXPECT_EQ(calc.bottom, 28);
     EXPECT_EQ(TextIn(CRect(0, 0, 320, 110)), L"Dual|line|three");
@@ -198,18 +206,20 @@ TEST_F(TextTest, TextOutAlignsToTheRightAndOpaqueFillsTheBox)
     CFont f;
     MakeFont(f, 18);
     int w = 0;
-    Show(CRect(0, 0, 320, 240), [&](CDC& dc, const CRect&) {
-        dc.SelectObject(&f);
-        w = dc.GetTextExtent(L"Val: 1.2 mW").cx;
-        dc.SetBkMode(TRANSPARENT);
-        dc.SetTextAlign(TA_RIGHT | TA_TOP);
-        dc.TextOut(264, 2, CString(L"Val: 1.2 mW"));
-        dc.SetTextAlign(TA_LEFT | TA_TOP);
-        dc.SetBkMode(OPAQUE);
-        dc.SetBkColor(RGB(0, 0, 255));
-        dc.SetTextColor(RGB(255, 255, 0));
-        dc.TextOut(6, 40, CString(L"100%"));
-    });
+    Show(CRect(0, 0, 320, 240),
+         [&](CDC& dc, const CRect&)
+         {
+             dc.SelectObject(&f);
+             w = dc.GetTextExtent(L"Val: 1.2 mW").cx;
+             dc.SetBkMode(TRANSPARENT);
+             dc.SetTextAlign(TA_RIGHT | TA_TOP);
+             dc.TextOut(264, 2, CString(L"Val: 1.2 mW"));
+             dc.SetTextAlign(TA_LEFT | TA_TOP);
+             dc.SetBkMode(OPAQUE);
+             dc.SetBkColor(RGB(0, 0, 255));
+             dc.SetTextColor(RGB(255, 255, 0));
+             dc.TextOut(6, 40, CString(L"100%"));
+         });
     CRect r;
     ASSERT_TRUE(FindText(L"Val: 1.2 mW", &r));
     EXPECT_EQ(r, CRect(264 - w, 2, 264, 20));
@@ -221,20 +231,22 @@ TEST_F(TextTest, TextOutAlignsToTheRightAndOpaqueFillsTheBox)
 
 TEST_F(TextTest, FillingOverTextForgetsItAndBlitCarriesIt)
 {
-    Show(CRect(0, 0, 320, 240), [&](CDC& dc, const CRect&) {
-        // double buffered, as the controls do
-        CDC mem;
-        mem.CreateCompatibleDC(&dc);
-        CBitmap bmp;
-        bmp.CreateCompatibleBitmap(&dc, 100, 30);
-        CBitmap* old = mem.SelectObject(&bmp);
-        mem.FillSolidRect(0, 0, 100, 30, kWhite);
-        mem.TextOut(2, 2, CString(L"Buffered"));
-        mem.TextOut(50, 2, CString(L"gone"));
-        mem.FillSolidRect(50, 0, 50, 30, kWhite);
-        dc.BitBlt(100, 100, 100, 30, &mem, 0, 0, SRCCOPY);
-        mem.SelectObject(old);
-    });
+    Show(CRect(0, 0, 320, 240),
+         [&](CDC& dc, const CRect&)
+         {
+             // double buffered, as the controls do
+             CDC mem;
+             mem.CreateCompatibleDC(&dc);
+             CBitmap bmp;
+             bmp.CreateCompatibleBitmap(&dc, 100, 30);
+             CBitmap* old = mem.SelectObject(&bmp);
+             mem.FillSolidRect(0, 0, 100, 30, kWhite);
+             mem.TextOut(2, 2, CString(L"Buffered"));
+             mem.TextOut(50, 2, CString(L"gone"));
+             mem.FillSolidRect(50, 0, 50, 30, kWhite);
+             dc.BitBlt(100, 100, 100, 30, &mem, 0, 0, SRCCOPY);
+             mem.SelectObject(old);
+         });
     EXPECT_TRUE(FindText(L"Buffered"));
     EXPECT_FALSE(FindText(L"gone"));
     CRect r;
@@ -245,7 +257,8 @@ TEST_F(TextTest, FillingOverTextForgetsItAndBlitCarriesIt)
 TEST_F(TextTest, StaticControlDrawsItsTextAligned)
 {
     CStatic s;
-    EXPECT_FALSE(s.Create(L"Label", WS_CHILD | WS_VISIBLE | SS_RIGHT, CRect(0, 0, 100, 20), nullptr)); // needs a parent
+    EXPECT_FALSE(s.Create(L"Label", WS_CHILD | WS_VISIBLE | SS_RIGHT, CRect(0, 0, 100, 20),
+                          nullptr)); // needs a parent
     CFrameWnd frame;
     ASSERT_TRUE(frame.LoadFrame(0));
     ASSERT_TRUE(s.Create(L"Label", WS_CHILD | WS_VISIBLE | SS_RIGHT, CRect(0, 0, 100, 20), &frame));
@@ -261,28 +274,31 @@ TEST_F(TextTest, PngOfTheScreenReadsBack)
     CFont big, bold;
     MakeFont(big, 26);
     MakeFont(bold, 18, FW_BOLD);
-    Show(CRect(0, 0, 320, 240), [&](CDC& dc, const CRect& rc) {
-        dc.FillSolidRect(&rc, RGB(0, 0, 64));
-        dc.SetBkMode(TRANSPARENT);
-        dc.SetTextColor(RGB(255, 255, 0));
-        dc.SelectObject(&big);
-        CRect r(0, 20, 320, 60);
-        dc.DrawText(L"12.345 \u00B5W/cm\u00B2", -1, &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-        dc.SelectObject(&bold);
-        dc.SetTextColor(kWhite);
-        dc.TextOut(10, 80, CString(L"Range: Auto  \u22120.5 dBm"));
-        dc.SelectStockObject(SYSTEM_FONT);
-        dc.TextOut(10, 110, CString(L"Hint:Press left/right arrow key to switch channels"));
-        CPen pen(PS_SOLID, 2, RGB(0, 255, 0));
-        dc.SelectObject(&pen);
-        dc.MoveTo(10, 150);
-        dc.LineTo(310, 150);
-        CBrush br(RGB(255, 0, 0));
-        dc.SelectObject(&br);
-        dc.Ellipse(140, 170, 180, 210);
-        dc.SelectStockObject(BLACK_PEN);
-        dc.SelectStockObject(WHITE_BRUSH);
-    });
+    Show(CRect(0, 0, 320, 240),
+         [&](CDC& dc, const CRect& rc)
+         {
+             dc.FillSolidRect(&rc, RGB(0, 0, 64));
+             dc.SetBkMode(TRANSPARENT);
+             dc.SetTextColor(RGB(255, 255, 0));
+             dc.SelectObject(&big);
+             CRect r(0, 20, 320, 60);
+             dc.DrawText(L"12.345 \u00B5W/cm\u00B2", -1, &r,
+                         DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+             dc.SelectObject(&bold);
+             dc.SetTextColor(kWhite);
+             dc.TextOut(10, 80, CString(L"Range: Auto  \u22120.5 dBm"));
+             dc.SelectStockObject(SYSTEM_FONT);
+             dc.TextOut(10, 110, CString(L"Hint:Press left/right arrow key to switch channels"));
+             CPen pen(PS_SOLID, 2, RGB(0, 255, 0));
+             dc.SelectObject(&pen);
+             dc.MoveTo(10, 150);
+             dc.LineTo(310, 150);
+             CBrush br(RGB(255, 0, 0));
+             dc.SelectObject(&br);
+             dc.Ellipse(140, 170, 180, 210);
+             dc.SelectStockObject(BLACK_PEN);
+             dc.SelectStockObject(WHITE_BRUSH);
+         });
     auto path = (std::filesystem::temp_directory_path() / "ze_gui_text.png").string();
     ASSERT_TRUE(platform::gui::probe::SavePng(path));
     FILE* fp = std::fopen(path.c_str(), "rb");
@@ -294,7 +310,8 @@ TEST_F(TextTest, PngOfTheScreenReadsBack)
     EXPECT_EQ(png_get_image_width(png, info), 320u);
     EXPECT_EQ(png_get_image_height(png, info), 240u);
     png_bytepp rows = png_get_rows(png, info);
-    auto at = [&](int x, int y) {
+    auto at = [&](int x, int y)
+    {
         png_bytep p = rows[y] + x * 3;
         return RGB(p[0], p[1], p[2]);
     };
@@ -303,5 +320,6 @@ TEST_F(TextTest, PngOfTheScreenReadsBack)
     EXPECT_EQ(at(100, 150), RGB(0, 255, 0));
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(fp);
-    if (const char* keep = std::getenv("ZE_KEEP_PNG")) std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("ZE_KEEP_PNG"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
 }

@@ -1,5 +1,5 @@
-#include "platform/fs/FileSystem.h"
 #include "platform/xml/Xml.h"
+#include "platform/fs/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +76,12 @@ TEST(XmlTest, WalksElementsNamesAttributesAndText)
 TEST(XmlTest, EmptyElementsHaveNoChildren)
 {
     Document doc;
-    ASSERT_EQ(doc.LoadText("<a><colorscheme name=\"x\"/><b>  </b><c></c></a>"), Document::LoadResult::Ok);
+    ASSERT_EQ(doc.LoadText("<a><colorscheme name=\"x\"/><b>  </b><c></c></a>"),
+              Document::LoadResult::Ok);
     auto kids = doc.DocumentElement().ChildNodes();
     ASSERT_EQ(kids.size(), 3u);
-    for (const auto& k : kids) EXPECT_FALSE(k.HasChildNodes()) << k.Name().ToUtf8();
+    for (const auto& k : kids)
+        EXPECT_FALSE(k.HasChildNodes()) << k.Name().ToUtf8();
     EXPECT_EQ(kids[1].Text(), L"");
 }
 
@@ -123,7 +125,8 @@ TEST(XmlTest, LoadsHostAndDevicePathsInTheirEncodings)
     for (const auto& c : cases)
     {
         Document doc;
-        ASSERT_EQ(doc.Load(CString((dir / c.file).string().c_str())), Document::LoadResult::Ok) << c.file;
+        ASSERT_EQ(doc.Load(CString((dir / c.file).string().c_str())), Document::LoadResult::Ok)
+            << c.file;
         EXPECT_EQ(doc.DocumentElement().Text(), c.text) << c.file;
     }
     platform::fs::SetDataRoot(dir);
