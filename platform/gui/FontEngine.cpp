@@ -27,8 +27,9 @@ const char* const kFontFiles[2] = {
 // FreeType objects are not thread-safe: one lock for all of them.
 std::recursive_mutex& FtMutex()
 {
-    static std::recursive_mutex m;
-    return m;
+    // Never destroyed: faces may be released during exit.
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 
 struct FtLib
@@ -174,7 +175,7 @@ std::shared_ptr<const FontFace> ResolveFont(const LOGFONT& lf)
         cell = static_cast<int>(std::lround(-lf.lfHeight * (1854.0 + 434.0) / 2048.0));
     cell = std::clamp(cell, 1, 2000);
     std::lock_guard lk(FtMutex());
-    static std::map<std::pair<bool, int>, std::shared_ptr<const FontFace>> cache;
+    static auto& cache = *new std::map<std::pair<bool, int>, std::shared_ptr<const FontFace>>;
     auto key = std::make_pair(bold, cell);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;

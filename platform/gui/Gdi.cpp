@@ -35,15 +35,16 @@ struct GdiData
 
 namespace
 {
+// The tables live for the process (objects may be deleted during exit).
 std::mutex& TableMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::unordered_map<HGDIOBJ, std::shared_ptr<GdiData>>& Table()
 {
-    static std::unordered_map<HGDIOBJ, std::shared_ptr<GdiData>> t;
-    return t;
+    static auto* t = new std::unordered_map<HGDIOBJ, std::shared_ptr<GdiData>>;
+    return *t;
 }
 
 HGDIOBJ Register(std::shared_ptr<GdiData> d)
@@ -175,13 +176,13 @@ namespace
 // Objects alive, so a context never hands back a pointer to a deleted one.
 std::mutex& LiveMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::unordered_set<const CGdiObject*>& LiveObjects()
 {
-    static std::unordered_set<const CGdiObject*> s;
-    return s;
+    static auto* s = new std::unordered_set<const CGdiObject*>;
+    return *s;
 }
 bool IsLive(const CGdiObject* o)
 {
@@ -440,13 +441,13 @@ namespace
 {
 std::mutex& DcMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::unordered_map<HDC, CDC*>& Dcs()
 {
-    static std::unordered_map<HDC, CDC*> d;
-    return d;
+    static auto* d = new std::unordered_map<HDC, CDC*>;
+    return *d;
 }
 } // namespace
 

@@ -13,6 +13,8 @@
 // handler, in order. Invalidate, InvalidateRect, ShowWindow and UpdateWindow are safe
 // from any thread and never wait for the UI thread: painting always happens on the UI
 // thread, when its queue is empty (UpdateWindow on the UI thread paints at once).
+// SetFocus and DestroyWindow from another thread run on the UI thread and wait for it;
+// MoveWindow and SetWindowPos send WM_SIZE/WM_MOVE, which wait for it too.
 //
 // Z-order: a parent's children are kept top first; a new child goes to the bottom (so the
 // first created is on top, as in dialogs). Painting goes back to front: a window painting
