@@ -1,6 +1,7 @@
 #include "datamap/DataStore.h"
 
 #include "datamap/DataManager.h"
+#include "datamap/MeasurementFile.h"
 #include "datamap/QuorException.h"
 #include "instrument/DetectorData.h"
 
@@ -9,7 +10,7 @@
 
 namespace
 {
-std::atomic<CDataStore::FileWriter> g_fileWriter{nullptr};
+std::atomic<CDataStore::FileWriter> g_fileWriter{&CMeasurementFile::SaveStore};
 
 const wchar_t* const kHeaderPrefixes[CDataStore::kHeaderLines] = {
     L"Detector Model: ",    L"Detector SN: ", L"Meter Model: ",    L"Wavelength: ",

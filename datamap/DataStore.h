@@ -23,8 +23,8 @@ public:
     static constexpr unsigned int kDefaultSize = 10000;
     static constexpr int kHeaderLines = 11;
 
-    // The body of the save: writes the store's measurement file. Connected by the
-    // file writer; until then a save request is served by doing nothing.
+    // The body of the save: writes the store's measurement file (by default the
+    // measurement-file writer; null: a save request is served by doing nothing).
     using FileWriter = void (*)(CDataStore& store);
     static void SetFileWriter(FileWriter writer);
 
@@ -78,6 +78,9 @@ public:
     // Has the save thread write the file; a request while one is pending is lost.
     void RequestSave();
     void Save() { RequestSave(); }
+    // Sends the header and the samples first to last (from 0, the oldest; only last
+    // when first is not below it) to the port of a command source, raw.
+    void SendRange(unsigned int first, unsigned int last, int port) const;
 
     unsigned int GetStoreRateUnits() const { return m_rateUnits.load(std::memory_order_relaxed); }
     void SetStoreRateUnits(unsigned int i) { m_rateUnits.store(i, std::memory_order_relaxed); }
