@@ -74,8 +74,7 @@ Compact Split(float f)
 // 16-bit v with float bits = (v + e * 4096) * 2048.
 int PutCompactTable(std::vector<std::uint8_t>& img, std::size_t at, const std::vector<float>& vals)
 {
-    if (vals.empty())
-        return 0;
+    if (vals.empty()) return 0;
     std::vector<Compact> parts;
     parts.reserve(vals.size());
     for (float f : vals)
@@ -99,27 +98,23 @@ std::int16_t HeadImageChecksum(const std::vector<std::uint8_t>& image)
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < image.size() && i < kHeadImageSize; ++i)
     {
-        if (i == kChecksumAt || i == kChecksumAt + 1)
-            continue;
+        if (i == kChecksumAt || i == kChecksumAt + 1) continue;
         sum += image[i];
-        if (sum > 0xFFFF)
-            sum = (sum & 0xFFFF) + 1;
+        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + 1;
     }
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(~sum & 0xFFFF));
 }
 
 void SealHeadImage(std::vector<std::uint8_t>& image)
 {
-    if (image.size() < kHeadImageSize)
-        image.resize(kHeadImageSize, 0xFF);
+    if (image.size() < kHeadImageSize) image.resize(kHeadImageSize, 0xFF);
     Put16(image, kChecksumAt, HeadImageChecksum(image));
 }
 
 std::vector<std::uint8_t> BuildHeadImage(const HeadDescription& head)
 {
     const auto& t = head.table;
-    if (t.size() > 255)
-        throw HeadImageError("a head holds at most 255 table points");
+    if (t.size() > 255) throw HeadImageError("a head holds at most 255 table points");
     if (!t.empty() && t.front().wavelength != head.startWavelength)
         throw HeadImageError("the first table point must be the start wavelength");
     for (std::size_t i = 1; i < t.size(); ++i)
@@ -128,8 +123,7 @@ std::vector<std::uint8_t> BuildHeadImage(const HeadDescription& head)
         if (step < 1 || step > 255)
             throw HeadImageError("table wavelengths must ascend in steps of 1 to 255 nm");
     }
-    if (head.family < 0 || head.family > 255)
-        throw HeadImageError("family must be a byte");
+    if (head.family < 0 || head.family > 255) throw HeadImageError("family must be a byte");
 
     std::vector<std::uint8_t> img(kHeadImageSize, 0xFF);
     const bool att = !head.attSerial.empty();

@@ -15,25 +15,25 @@ constexpr std::size_t kHeadImageSize = 2048;
 
 struct HeadPoint
 {
-    int wavelength = 0;        // nm; the first point is the start wavelength
-    float responsivity = 1.0f; // plain table
+    int wavelength = 0;           // nm; the first point is the start wavelength
+    float responsivity = 1.0f;    // plain table
     float attResponsivity = 1.0f; // attenuated table (written only with an attenuator)
 };
 
 struct HeadDescription
 {
-    int family = 1; // 1..5
+    int family = 1;    // 1..5
     std::string model; // texts in UTF-8, stored in the system code page
     std::string serial;
     std::string attSerial; // empty: no attenuator
     std::string calDate;
     std::string units = "W";
     std::string attUnits = "W";
-    int startWavelength = 190; // nm
-    int endWavelength = 2550;  // nm
-    float riseTime = -1.0f;    // s
+    int startWavelength = 190;  // nm
+    int endWavelength = 2550;   // nm
+    float riseTime = -1.0f;     // s
     float timeConstant = -1.0f; // s, as the instrument shows it (stored / 0.33377835)
-    float area = 1.0f;         // cm^2
+    float area = 1.0f;          // cm^2
     float satLevel = 0.001f;
     float fallTime = -1.0f;
     float impedance = -1.0f;

@@ -47,8 +47,7 @@ std::vector<std::string_view> Split(std::string_view s, char sep)
     while (i <= s.size())
     {
         const std::size_t j = std::min(s.find(sep, i), s.size());
-        if (j > i)
-            out.push_back(s.substr(i, j - i));
+        if (j > i) out.push_back(s.substr(i, j - i));
         i = j + 1;
     }
     return out;
@@ -116,11 +115,9 @@ const char* HeaderOf(BYTE channel)
 
 CAmplifierData* CAmplifierData::GetInstance(BYTE channel, BOOL bReadEEPROM)
 {
-    if (channel > 1)
-        return nullptr;
+    if (channel > 1) return nullptr;
     std::lock_guard<std::mutex> l(g_instanceLock);
-    if (!g_instances[channel])
-        g_instances[channel] = new CAmplifierData(channel, bReadEEPROM);
+    if (!g_instances[channel]) g_instances[channel] = new CAmplifierData(channel, bReadEEPROM);
     return g_instances[channel];
 }
 
@@ -159,25 +156,35 @@ CAmplifierData::CAmplifierData(BYTE channel, BOOL bReadEEPROM) : m_channel(chann
             WriteDefaultEEPROM(channel);
         }
     }
-    if (bReadEEPROM)
-        ReadEEPROMText();
+    if (bReadEEPROM) ReadEEPROMText();
 }
 
 // ---- identity ------------------------------------------------------------------
 
 BOOL CAmplifierData::SetText(CString& field, const CString& s)
 {
-    if (s.Find(L':') >= 0 || s.Find(L';') >= 0)
-        return FALSE;
+    if (s.Find(L':') >= 0 || s.Find(L';') >= 0) return FALSE;
     std::lock_guard<std::mutex> l(m_textLock);
     field = s;
     return TRUE;
 }
 
-BOOL CAmplifierData::SetPartNumber(const CString& s) { return SetText(m_partNumber, s); }
-BOOL CAmplifierData::SetRevNumber(const CString& s) { return SetText(m_revNumber, s); }
-BOOL CAmplifierData::SetSerNumber(const CString& s) { return SetText(m_serNumber, s); }
-BOOL CAmplifierData::SetCalDate(const CString& s) { return SetText(m_calDate, s); }
+BOOL CAmplifierData::SetPartNumber(const CString& s)
+{
+    return SetText(m_partNumber, s);
+}
+BOOL CAmplifierData::SetRevNumber(const CString& s)
+{
+    return SetText(m_revNumber, s);
+}
+BOOL CAmplifierData::SetSerNumber(const CString& s)
+{
+    return SetText(m_serNumber, s);
+}
+BOOL CAmplifierData::SetCalDate(const CString& s)
+{
+    return SetText(m_calDate, s);
+}
 
 CString CAmplifierData::GetPartNumber() const
 {
@@ -210,18 +217,33 @@ double CAmplifierData::ParseDouble(const CString& text)
     return std::strtod(Narrow(text).c_str(), nullptr);
 }
 
-void CAmplifierData::SetVoltAmpGain(const CString& t, int r) { m_voltGain[r] = ParseDouble(t); }
-void CAmplifierData::SetVoltAmpOffset(const CString& t, int r) { m_voltOffset[r] = ParseDouble(t); }
-void CAmplifierData::SetCurrAmpGain(const CString& t, int r) { m_currGain[r] = ParseDouble(t); }
-void CAmplifierData::SetCurrAmpOffset(const CString& t, int r) { m_currOffset[r] = ParseDouble(t); }
-void CAmplifierData::SetPlsCalGain(const CString& t) { m_plsCalGain = ParseDouble(t); }
+void CAmplifierData::SetVoltAmpGain(const CString& t, int r)
+{
+    m_voltGain[r] = ParseDouble(t);
+}
+void CAmplifierData::SetVoltAmpOffset(const CString& t, int r)
+{
+    m_voltOffset[r] = ParseDouble(t);
+}
+void CAmplifierData::SetCurrAmpGain(const CString& t, int r)
+{
+    m_currGain[r] = ParseDouble(t);
+}
+void CAmplifierData::SetCurrAmpOffset(const CString& t, int r)
+{
+    m_currOffset[r] = ParseDouble(t);
+}
+void CAmplifierData::SetPlsCalGain(const CString& t)
+{
+    m_plsCalGain = ParseDouble(t);
+}
 
 // ---- EEPROM text ---------------------------------------------------------------
 
 CString CAmplifierData::GetEEPROMText() const
 {
-    std::string t = ":GENERAL;P" + Narrow(GetPartNumber()) + ";R" + Narrow(GetRevNumber()) +
-                    ";S" + Narrow(GetSerNumber()) + ";D" + Narrow(GetCalDate());
+    std::string t = ":GENERAL;P" + Narrow(GetPartNumber()) + ";R" + Narrow(GetRevNumber()) + ";S" +
+                    Narrow(GetSerNumber()) + ";D" + Narrow(GetCalDate());
     t += ":COMMON";
     char tag = 'A';
     for (int i = 0; i < 4; ++i)
@@ -253,8 +275,7 @@ void CAmplifierData::ParseEEPROMText(const char* text, std::size_t length)
     {
         const std::string_view tok = tokens[s];
         const std::size_t semi = tok.find(';');
-        if (semi == std::string_view::npos)
-            continue;
+        if (semi == std::string_view::npos) continue;
         for (std::string_view item : Split(tok.substr(semi + 1), ';'))
         {
             const char tag = item[0];
@@ -294,14 +315,12 @@ void CAmplifierData::ParseEEPROMText(const char* text, std::size_t length)
                 }
                 break;
             case 4: // PULSE
-                if (tag == 'A')
-                    m_plsCalGain = ToDouble(value);
+                if (tag == 'A') m_plsCalGain = ToDouble(value);
                 break;
             }
         }
     }
-    if (tokens.size() < 5)
-        SetPlsCalGain(CString(L"2.004"));
+    if (tokens.size() < 5) SetPlsCalGain(CString(L"2.004"));
 }
 
 void CAmplifierData::ReadEEPROMText()
@@ -396,19 +415,18 @@ BOOL CAmplifierData::SaveSettings2Flash(platform::fs::File& file)
 
 BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
 {
-    if (!text)
-        return FALSE;
+    if (!text) return FALSE;
     const std::size_t len = strnlen(text, kBufferSize + 1);
     if (len > static_cast<std::size_t>(kBufferSize))
     {
         CString msg;
-        msg.Format(L"CAmplifierData::RstrStngsFromFlsh buffer Size=0x%X of 0x4000\n", std::strlen(text));
+        msg.Format(L"CAmplifierData::RstrStngsFromFlsh buffer Size=0x%X of 0x4000\n",
+                   std::strlen(text));
         Debug(msg);
     }
     const std::string copy(text, std::min<std::size_t>(len, kBufferSize));
     const std::size_t at = copy.find(HeaderOf(m_channel));
-    if (at == std::string::npos)
-        return FALSE;
+    if (at == std::string::npos) return FALSE;
     std::string_view rest(copy);
     rest.remove_prefix(at + std::strlen(HeaderOf(m_channel)));
 
@@ -417,14 +435,12 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
     for (const SectionLine& want : lines)
     {
         const std::size_t cr = rest.find("\r\n");
-        if (cr == std::string_view::npos)
-            return FALSE; // the remaining fields keep their values
+        if (cr == std::string_view::npos) return FALSE; // the remaining fields keep their values
         const std::string_view line = rest.substr(0, cr);
         rest.remove_prefix(cr + 2);
         const std::size_t tab = line.find('\t');
         // A line out of place would move its value into the wrong field.
-        if (tab == std::string_view::npos || line.substr(0, tab) != want.key + ":")
-            return FALSE;
+        if (tab == std::string_view::npos || line.substr(0, tab) != want.key + ":") return FALSE;
         const std::string_view value = line.substr(tab + 1);
         switch (want.kind)
         {
@@ -434,10 +450,18 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
             BOOL ok = FALSE;
             switch (str++)
             {
-            case 0: ok = SetPartNumber(v); break;
-            case 1: ok = SetRevNumber(v); break;
-            case 2: ok = SetSerNumber(v); break;
-            default: ok = SetCalDate(v); break;
+            case 0:
+                ok = SetPartNumber(v);
+                break;
+            case 1:
+                ok = SetRevNumber(v);
+                break;
+            case 2:
+                ok = SetSerNumber(v);
+                break;
+            default:
+                ok = SetCalDate(v);
+                break;
             }
             (void)ok; // a text with separators is refused and the old one kept
             break;

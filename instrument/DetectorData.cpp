@@ -39,8 +39,7 @@ float F32(const BYTE* img, int at)
 {
     const std::uint32_t b = (std::uint32_t(img[at]) << 24) | (std::uint32_t(img[at + 1]) << 16) |
                             (std::uint32_t(img[at + 2]) << 8) | std::uint32_t(img[at + 3]);
-    if (b == 0xFFFFFFFFu)
-        return -1.0f; // an unprogrammed field
+    if (b == 0xFFFFFFFFu) return -1.0f; // an unprogrammed field
     return std::bit_cast<float>(b);
 }
 
@@ -57,8 +56,7 @@ CString Text(const BYTE* img, int at, int width)
     int len = 0;
     while (len < width && img[at + len] != 0)
         ++len;
-    if (len == 0)
-        return CString(L" ");
+    if (len == 0) return CString(L" ");
     return CString(cp1252::ToWide(std::string_view(reinterpret_cast<const char*>(img + at), len)));
 }
 
@@ -72,11 +70,9 @@ short Checksum(const BYTE* img)
     std::uint32_t sum = 0;
     for (int i = 0; i < CDetectorData::kImageSize; ++i)
     {
-        if (i == kChecksumAt || i == kChecksumAt + 1)
-            continue;
+        if (i == kChecksumAt || i == kChecksumAt + 1) continue;
         sum += img[i];
-        if (sum > 0xFFFF)
-            sum = (sum & 0xFFFF) + 1;
+        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + 1;
     }
     return static_cast<short>(static_cast<WORD>(~sum & 0xFFFF));
 }
@@ -106,12 +102,9 @@ FamilyDefaults DefaultsOf(BYTE family)
 
 int AnalogFilterForRiseTime(float rise)
 {
-    if (rise < 5e-6f)
-        return 0;
-    if (rise < 4e-5f)
-        return 1;
-    if (rise < 0.0005f)
-        return 2;
+    if (rise < 5e-6f) return 0;
+    if (rise < 4e-5f) return 1;
+    if (rise < 0.0005f) return 2;
     return 3;
 }
 } // namespace
@@ -125,8 +118,7 @@ CDetectorData::CDetectorData(BYTE channel, BYTE slot, BOOL bReadEEPROM)
 
 CDetectorData::~CDetectorData()
 {
-    if (m_hMutex)
-        CloseHandle(m_hMutex);
+    if (m_hMutex) CloseHandle(m_hMutex);
 }
 
 void CDetectorData::ResetFields()
@@ -243,12 +235,10 @@ void CDetectorData::Reinitialise(BOOL bReadEEPROM)
         CRespLock resp(m_hMutex);
         std::lock_guard<std::mutex> text(m_textLock);
         ResetFields();
-        if (bReadEEPROM)
-            DecodeLocked(image.data());
+        if (bReadEEPROM) DecodeLocked(image.data());
         SyncPersisted();
     }
-    if (m_valid)
-        SaveSettings2Flash();
+    if (m_valid) SaveSettings2Flash();
 }
 
 BOOL CDetectorData::ReadEEPROM()
@@ -260,8 +250,7 @@ BOOL CDetectorData::ReadEEPROM()
 
 BOOL CDetectorData::DecodeImage(const BYTE* image, UINT len)
 {
-    if (!image || len != kImageSize)
-        return FALSE;
+    if (!image || len != kImageSize) return FALSE;
     CRespLock resp(m_hMutex);
     std::lock_guard<std::mutex> text(m_textLock);
     DecodeLocked(image);
@@ -310,8 +299,7 @@ void CDetectorData::DecodeLocked(const BYTE* img)
         for (int i = 0; i < 3; ++i)
             m_resFloat[i] = F32(img, 591 + 4 * i);
         m_riseTime = F32(img, 603);
-        if (m_family == 3)
-            m_analogFilter = AnalogFilterForRiseTime(m_riseTime);
+        if (m_family == 3) m_analogFilter = AnalogFilterForRiseTime(m_riseTime);
         m_timeConstant = F32(img, 607) * kTimeConstantScale;
         m_area = m_spotSize = F32(img, 611);
         if (m_model.Find(CString(L"IG")) >= 0)
@@ -350,12 +338,10 @@ void CDetectorData::DecodeLocked(const BYTE* img)
             for (int i = 0; i < m_numPoints; ++i)
             {
                 m_steps[i] = img[768 + i];
-                if (i > 0)
-                    wl += m_steps[i];
+                if (i > 0) wl += m_steps[i];
                 m_wavelengths[i] = static_cast<short>(wl);
                 m_resp[i] = Compact(img, 1024 + 2 * i, exponent);
-                if (m_attPresent)
-                    m_attResp[i] = Compact(img, 1536 + 2 * i, attExponent);
+                if (m_attPresent) m_attResp[i] = Compact(img, 1536 + 2 * i, attExponent);
             }
         }
     }
@@ -371,20 +357,15 @@ void CDetectorData::DecodeLocked(const BYTE* img)
 
 int CDetectorData::ThermopileTypeOf(const CString& model)
 {
-    if (model.Find(CString(L"561J")) >= 0)
-        return 3;
+    if (model.Find(CString(L"561J")) >= 0) return 3;
     if (model.Find(CString(L"561P")) >= 0)
     {
-        if (model.Find(CString(L"HP"), 4) >= 0)
-            return 1;
-        if (model.Find(CString(L"H"), 4) >= 0)
-            return 0;
-        if (model.Find(CString(L"052-19"), 4) >= 0)
-            return 2;
+        if (model.Find(CString(L"HP"), 4) >= 0) return 1;
+        if (model.Find(CString(L"H"), 4) >= 0) return 0;
+        if (model.Find(CString(L"052-19"), 4) >= 0) return 2;
         return 3;
     }
-    if (model.Find(CString(L"662P-114-27")) >= 0)
-        return 4;
+    if (model.Find(CString(L"662P-114-27")) >= 0) return 4;
     return 3;
 }
 
@@ -392,8 +373,7 @@ int CDetectorData::ThermopileTypeOf(const CString& model)
 
 CDetectorData* CDetectorData::ReadHeader(BYTE channel)
 {
-    if (channel >= kChannels)
-        return nullptr;
+    if (channel >= kChannels) return nullptr;
     BYTE header[kHeaderSize];
     CEepromPort::Get().ReadHeadImage(channel, kHeaderAt, header, kHeaderSize);
     const CString model = ApplyModelRule(Text(header, 1, 20));
@@ -421,8 +401,7 @@ CDetectorData* CDetectorData::ReadHeader(BYTE channel)
 
 CDetectorData* CDetectorData::CreateRecord(BYTE channel, BYTE slot)
 {
-    if (channel >= kChannels || slot >= kSlots)
-        return nullptr;
+    if (channel >= kChannels || slot >= kSlots) return nullptr;
     std::lock_guard<std::mutex> table(g_tableLock);
     CDetectorData*& r = g_records[channel][slot];
     if (r)
@@ -435,8 +414,7 @@ CDetectorData* CDetectorData::CreateRecord(BYTE channel, BYTE slot)
 
 CDetectorData* CDetectorData::GetRecord(BYTE channel, BYTE slot)
 {
-    if (channel >= kChannels || slot >= kSlots)
-        return nullptr;
+    if (channel >= kChannels || slot >= kSlots) return nullptr;
     std::lock_guard<std::mutex> table(g_tableLock);
     return g_records[channel][slot];
 }
@@ -445,22 +423,19 @@ CDetectorData* CDetectorData::GetRecord(BYTE channel, BYTE slot)
 
 BOOL CDetectorData::HasAttSwitch() const
 {
-    if (m_configuration & 0x4000)
-        return (m_configuration & 0x0001) ? TRUE : FALSE;
+    if (m_configuration & 0x4000) return (m_configuration & 0x0001) ? TRUE : FALSE;
     return GetModel().Find(CString(L"661")) >= 0 ? TRUE : FALSE;
 }
 
 BOOL CDetectorData::HasTempComp() const
 {
-    if (m_configuration & 0x4000)
-        return (m_configuration & 0x0002) ? TRUE : FALSE;
+    if (m_configuration & 0x4000) return (m_configuration & 0x0002) ? TRUE : FALSE;
     return GetModel().Find(CString(L"661")) >= 0 ? TRUE : FALSE;
 }
 
 BOOL CDetectorData::HasRdbkTherm() const
 {
-    if (m_configuration & 0x4000)
-        return (m_configuration & 0x0004) ? TRUE : FALSE;
+    if (m_configuration & 0x4000) return (m_configuration & 0x0004) ? TRUE : FALSE;
     return GetModel().Find(CString(L"661")) >= 0 ? TRUE : FALSE;
 }
 
@@ -520,15 +495,13 @@ BOOL CDetectorData::TestAndClearDirty()
     return m_dirty.exchange(false) ? TRUE : FALSE;
 }
 
-template <class T>
-void CDetectorData::Remember(T& field, T& persisted, T value, BOOL bPersist)
+template <class T> void CDetectorData::Remember(T& field, T& persisted, T value, BOOL bPersist)
 {
     field = value;
     if (!(value == persisted))
     {
         persisted = value;
-        if (bPersist)
-            m_dirty = true;
+        if (bPersist) m_dirty = true;
     }
 }
 
@@ -544,31 +517,81 @@ void CDetectorData::SetAttUnits(const CString& value, BOOL bPersist)
     Remember(m_attUnits, m_persisted.attUnits, value, bPersist);
 }
 
-void CDetectorData::SetInitWavelength(short v, BOOL p) { Remember(m_initWavelength, m_persisted.initWavelength, v, p); }
-void CDetectorData::SetRiseTime(float v, BOOL p) { Remember(m_riseTime, m_persisted.riseTime, v, p); }
-void CDetectorData::SetTimeConstant(float v, BOOL p) { Remember(m_timeConstant, m_persisted.timeConstant, v, p); }
-void CDetectorData::SetSpotSize(float v, BOOL p) { Remember(m_spotSize, m_persisted.spotSize, v, p); }
-void CDetectorData::SetSatLevel(float v, BOOL p) { Remember(m_satLevel, m_persisted.satLevel, v, p); }
-void CDetectorData::SetFallTime(float v, BOOL p) { Remember(m_fallTime, m_persisted.fallTime, v, p); }
-void CDetectorData::SetAttPresent(int v, BOOL p) { Remember(m_attPresent, m_persisted.attPresent, v, p); }
-void CDetectorData::SetAttStatus(int v, BOOL p) { Remember(m_attStatus, m_persisted.attStatus, v, p); }
-void CDetectorData::SetAnalogFilter(int v, BOOL p) { Remember(m_analogFilter, m_persisted.analogFilter, v, p); }
-void CDetectorData::SetDigitalFilter(int v, BOOL p) { Remember(m_digitalFilter, m_persisted.digitalFilter, v, p); }
-void CDetectorData::SetMeasMode(int v, BOOL p) { Remember(m_measMode, m_persisted.measMode, v, p); }
-void CDetectorData::SetRangeMode(int v, BOOL p) { Remember(m_rangeMode, m_persisted.rangeMode, v, p); }
-void CDetectorData::SetRange(BYTE v, BOOL p) { Remember(m_range, m_persisted.range, v, p); }
-void CDetectorData::SetDisplayPrecision(int v, BOOL p) { Remember(m_displayPrecision, m_persisted.displayPrecision, v, p); }
-void CDetectorData::SetMeasTimeout(int v, BOOL p) { Remember(m_measTimeout, m_persisted.measTimeout, v, p); }
-void CDetectorData::SetThermPrediction(int v, BOOL p) { Remember(m_thermPrediction, m_persisted.thermPrediction, v, p); }
-void CDetectorData::SetThermAutoscale(int v, BOOL p) { Remember(m_thermAutoscale, m_persisted.thermAutoscale, v, p); }
+void CDetectorData::SetInitWavelength(short v, BOOL p)
+{
+    Remember(m_initWavelength, m_persisted.initWavelength, v, p);
+}
+void CDetectorData::SetRiseTime(float v, BOOL p)
+{
+    Remember(m_riseTime, m_persisted.riseTime, v, p);
+}
+void CDetectorData::SetTimeConstant(float v, BOOL p)
+{
+    Remember(m_timeConstant, m_persisted.timeConstant, v, p);
+}
+void CDetectorData::SetSpotSize(float v, BOOL p)
+{
+    Remember(m_spotSize, m_persisted.spotSize, v, p);
+}
+void CDetectorData::SetSatLevel(float v, BOOL p)
+{
+    Remember(m_satLevel, m_persisted.satLevel, v, p);
+}
+void CDetectorData::SetFallTime(float v, BOOL p)
+{
+    Remember(m_fallTime, m_persisted.fallTime, v, p);
+}
+void CDetectorData::SetAttPresent(int v, BOOL p)
+{
+    Remember(m_attPresent, m_persisted.attPresent, v, p);
+}
+void CDetectorData::SetAttStatus(int v, BOOL p)
+{
+    Remember(m_attStatus, m_persisted.attStatus, v, p);
+}
+void CDetectorData::SetAnalogFilter(int v, BOOL p)
+{
+    Remember(m_analogFilter, m_persisted.analogFilter, v, p);
+}
+void CDetectorData::SetDigitalFilter(int v, BOOL p)
+{
+    Remember(m_digitalFilter, m_persisted.digitalFilter, v, p);
+}
+void CDetectorData::SetMeasMode(int v, BOOL p)
+{
+    Remember(m_measMode, m_persisted.measMode, v, p);
+}
+void CDetectorData::SetRangeMode(int v, BOOL p)
+{
+    Remember(m_rangeMode, m_persisted.rangeMode, v, p);
+}
+void CDetectorData::SetRange(BYTE v, BOOL p)
+{
+    Remember(m_range, m_persisted.range, v, p);
+}
+void CDetectorData::SetDisplayPrecision(int v, BOOL p)
+{
+    Remember(m_displayPrecision, m_persisted.displayPrecision, v, p);
+}
+void CDetectorData::SetMeasTimeout(int v, BOOL p)
+{
+    Remember(m_measTimeout, m_persisted.measTimeout, v, p);
+}
+void CDetectorData::SetThermPrediction(int v, BOOL p)
+{
+    Remember(m_thermPrediction, m_persisted.thermPrediction, v, p);
+}
+void CDetectorData::SetThermAutoscale(int v, BOOL p)
+{
+    Remember(m_thermAutoscale, m_persisted.thermAutoscale, v, p);
+}
 
 // ---- links to the data map and the flash disk -----------------------------------
 
 bool CDetectorData::TempCorrectionActive(BYTE channel, float& temperature)
 {
     CDataManager* dm = CDataManager::GetInstance();
-    if (dm->GetRdbkThermAvail(channel) != 1 || dm->GetTempCompEn(channel) != 1)
-        return false;
+    if (dm->GetRdbkThermAvail(channel) != 1 || dm->GetTempCompEn(channel) != 1) return false;
     temperature = dm->GetDetectorTemp(channel);
     return true;
 }

@@ -150,13 +150,11 @@ private:
     public:
         explicit CRespLock(HANDLE h) : m_h(h)
         {
-            if (m_h)
-                WaitForSingleObject(m_h, INFINITE);
+            if (m_h) WaitForSingleObject(m_h, INFINITE);
         }
         ~CRespLock()
         {
-            if (m_h)
-                ReleaseMutex(m_h);
+            if (m_h) ReleaseMutex(m_h);
         }
         CRespLock(const CRespLock&) = delete;
         CRespLock& operator=(const CRespLock&) = delete;

@@ -59,8 +59,7 @@ public:
     {
         std::string s = v.empty() ? std::string(" ") : v;
         for (char& c : s)
-            if (c == '\r' || c == '\n')
-                c = ' ';
+            if (c == '\r' || c == '\n') c = ' ';
         Line(key, s);
     }
     void Flt(const std::string& key, float v) { Line(key, E(v)); }
@@ -104,20 +103,17 @@ public:
     void Int(const std::string& key, int& v)
     {
         std::string_view s;
-        if (Value(key, s) && !ParseInt(s, v))
-            ok = false;
+        if (Value(key, s) && !ParseInt(s, v)) ok = false;
     }
     void Str(const std::string& key, std::string& v)
     {
         std::string_view s;
-        if (Value(key, s))
-            v.assign(s);
+        if (Value(key, s)) v.assign(s);
     }
     void Flt(const std::string& key, float& v)
     {
         std::string_view s;
-        if (Value(key, s) && !ParseFloat(s, v))
-            ok = false;
+        if (Value(key, s) && !ParseFloat(s, v)) ok = false;
     }
     void Temp(const std::string& key, float& v) { Flt(key, v); }
     void Count(const std::string& key, int& n)
@@ -128,13 +124,13 @@ public:
     void Row(short& wl, float& r, float& ra)
     {
         std::string_view line;
-        if (!NextLine(line))
-            return;
+        if (!NextLine(line)) return;
         const auto t1 = line.find('\t');
         const auto t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
         int w = 0;
         if (t2 == std::string_view::npos || !ParseInt(line.substr(0, t1), w) ||
-            !ParseFloat(line.substr(t1 + 1, t2 - t1 - 1), r) || !ParseFloat(line.substr(t2 + 1), ra))
+            !ParseFloat(line.substr(t1 + 1, t2 - t1 - 1), r) ||
+            !ParseFloat(line.substr(t2 + 1), ra))
         {
             ok = false;
             return;
@@ -144,15 +140,13 @@ public:
     void End()
     {
         std::string_view line;
-        if (NextLine(line) && line != "End of File")
-            ok = false;
+        if (NextLine(line) && line != "End of File") ok = false;
     }
 
 private:
     bool NextLine(std::string_view& line)
     {
-        if (!ok)
-            return false;
+        if (!ok) return false;
         const auto cr = m_rest.find("\r\n");
         if (cr == std::string_view::npos)
         {
@@ -167,8 +161,7 @@ private:
     bool Value(const std::string& key, std::string_view& value)
     {
         std::string_view line;
-        if (!NextLine(line))
-            return false;
+        if (!NextLine(line)) return false;
         const auto tab = line.find('\t');
         // A line out of place would put its value into the wrong field.
         if (tab == std::string_view::npos || line.substr(0, tab) != key + ":")
@@ -183,8 +176,7 @@ private:
     static bool OnlySpace(const char* p, const char* end)
     {
         for (; p < end; ++p)
-            if (*p != ' ' && *p != '\t')
-                return false;
+            if (*p != ' ' && *p != '\t') return false;
         return true;
     }
 
@@ -205,8 +197,7 @@ private:
         const std::string z(s);
         char* end = nullptr;
         const double r = std::strtod(z.c_str(), &end);
-        if (end == z.c_str() || !OnlySpace(end, z.c_str() + z.size()))
-            return false;
+        if (end == z.c_str() || !OnlySpace(end, z.c_str() + z.size())) return false;
         v = static_cast<float>(r);
         return true;
     }
@@ -335,7 +326,8 @@ std::string CDetectorData::ComposeFileText()
 CString CDetectorData::GetFilePath() const
 {
     CString path;
-    path.Format(L"\\Flash\\DetData%d-%d.txt", static_cast<int>(m_channel), static_cast<int>(m_slot));
+    path.Format(L"\\Flash\\DetData%d-%d.txt", static_cast<int>(m_channel),
+                static_cast<int>(m_slot));
     return path;
 }
 
@@ -360,8 +352,7 @@ BOOL CDetectorData::SaveSettings2Flash()
 
 BOOL CDetectorData::RstrStngsFromFlsh(const char* text)
 {
-    if (!text)
-        return FALSE;
+    if (!text) return FALSE;
     auto f = std::make_unique<FileImage>();
     CFileReader r(std::string_view(text, strnlen(text, kFileBufferSize)));
     VisitFile(*f, r);
@@ -424,8 +415,7 @@ BOOL CDetectorData::RstrStngsFromFlsh(const char* text)
         m_userWavelengths[i] = f->userWavelengths[i];
         m_userResp[i] = f->userResp[i];
         m_userAttResp[i] = f->userAttResp[i];
-        if (m_userCount == i && m_userWavelengths[i] != 0)
-            m_userCount = static_cast<BYTE>(i + 1);
+        if (m_userCount == i && m_userWavelengths[i] != 0) m_userCount = static_cast<BYTE>(i + 1);
     }
     m_displayPrecision = f->displayPrecision;
     m_measMode = f->measMode;

@@ -47,21 +47,56 @@ struct Row
 
 // Rows of a material are tested in order; the first code the model contains wins.
 const Row kRows[] = {
-    {L"SL", Range::AtLeast, 940, 0, 930, 7,
-     {{2.9534e-8, 6}, {-1.5529e-6, 5}, {3.0345e-5, 4}, {-0.00027346, 3}, {0.0012099, 2},
-      {-0.0023055, 1}, {0.0015363, 0}}},
+    {L"SL",
+     Range::AtLeast,
+     940,
+     0,
+     930,
+     7,
+     {{2.9534e-8, 6},
+      {-1.5529e-6, 5},
+      {3.0345e-5, 4},
+      {-0.00027346, 3},
+      {0.0012099, 2},
+      {-0.0023055, 1},
+      {0.0015363, 0}}},
     {L"UV", Range::AtLeast, 700, 0, 690, 3, {{9.04e-6, 1}, {5.88e-7, 2}, {2.14e-7, 3}}},
-    {L"IR", Range::Above, 1530, 0, 1530, 7,
-     {{5.5297e-9, 6}, {-4.8191e-7, 5}, {1.5978e-5, 4}, {-0.00024509, 3}, {0.0016508, 2},
-      {-0.0031048, 1}, {0.0014061, 0}}},
+    {L"IR",
+     Range::Above,
+     1530,
+     0,
+     1530,
+     7,
+     {{5.5297e-9, 6},
+      {-4.8191e-7, 5},
+      {1.5978e-5, 4},
+      {-0.00024509, 3},
+      {0.0016508, 2},
+      {-0.0031048, 1},
+      {0.0014061, 0}}},
     {L"IR", Range::AtMost, 1530, 0, 770, 3, {{5.14e-7, 2}, {-6.85e-5, 1}, {0.00231, 0}}},
     {L"IG", Range::Below, 910, 0, 790, 2, {{0.00012755, 0}, {-0.00011708, 1}}},
-    {L"IG", Range::Between, 910, 989, 900, 5,
+    {L"IG",
+     Range::Between,
+     910,
+     989,
+     900,
+     5,
      {{2.1683e-5, 4}, {-0.00053419, 3}, {0.0044713, 2}, {-0.01372, 1}, {0.008432, 0}}},
     {L"IG", Range::Between, 990, 1399, 980, 2, {{2.5192e-6, 1}, {0.00022665, 0}}},
-    {L"IG", Range::Above, 1399, 0, 1390, 7,
-     {{7.812e-10, 6}, {-5.8032e-8, 5}, {1.654e-6, 4}, {-2.2377e-5, 3}, {0.00014482, 2},
-      {-0.00038247, 1}, {0.00062841, 0}}},
+    {L"IG",
+     Range::Above,
+     1399,
+     0,
+     1390,
+     7,
+     {{7.812e-10, 6},
+      {-5.8032e-8, 5},
+      {1.654e-6, 4},
+      {-2.2377e-5, 3},
+      {0.00014482, 2},
+      {-0.00038247, 1},
+      {0.00062841, 0}}},
 };
 const wchar_t* const kCodeOrder[] = {L"SL", L"UV", L"IR", L"IG"};
 
@@ -69,11 +104,16 @@ bool InRange(const Row& r, int wl)
 {
     switch (r.range)
     {
-    case Range::AtLeast: return wl >= r.lo;
-    case Range::Above: return wl > r.lo;
-    case Range::AtMost: return wl <= r.lo;
-    case Range::Below: return wl < r.lo;
-    case Range::Between: return wl >= r.lo && wl <= r.hi;
+    case Range::AtLeast:
+        return wl >= r.lo;
+    case Range::Above:
+        return wl > r.lo;
+    case Range::AtMost:
+        return wl <= r.lo;
+    case Range::Below:
+        return wl < r.lo;
+    case Range::Between:
+        return wl >= r.lo && wl <= r.hi;
     }
     return false;
 }
@@ -83,8 +123,7 @@ float CDetectorData::TempCoefficient(const CString& model, short wavelength)
 {
     for (const wchar_t* code : kCodeOrder)
     {
-        if (model.Find(CString(code)) < 0)
-            continue;
+        if (model.Find(CString(code)) < 0) continue;
         for (const Row& r : kRows)
         {
             if (CString(r.code) == CString(code) && InRange(r, wavelength))
@@ -101,8 +140,7 @@ float CDetectorData::TempCoefficient(const CString& model, short wavelength)
 int CDetectorData::FindUser(short wavelength) const
 {
     for (int i = 0; i < m_userCount && i < kUserEntries; ++i)
-        if (m_userWavelengths[i] == wavelength)
-            return i;
+        if (m_userWavelengths[i] == wavelength) return i;
     return -1;
 }
 
@@ -110,8 +148,7 @@ int CDetectorData::FindUser(short wavelength) const
 int CDetectorData::FindPoint(short wavelength) const
 {
     const int n = m_numPoints;
-    if (n == 0)
-        return -1;
+    if (n == 0) return -1;
     int lo = 0, hi = n - 1;
     while (hi - lo > 1)
     {
@@ -121,10 +158,8 @@ int CDetectorData::FindPoint(short wavelength) const
         else
             hi = mid;
     }
-    if (m_wavelengths[lo] == wavelength)
-        return lo;
-    if (m_wavelengths[hi] == wavelength)
-        return hi;
+    if (m_wavelengths[lo] == wavelength) return lo;
+    if (m_wavelengths[hi] == wavelength) return hi;
     return -1;
 }
 
@@ -134,14 +169,11 @@ int CDetectorData::FindPoint(short wavelength) const
 float CDetectorData::LookupLocked(short wavelength, BOOL bAttenuated) const
 {
     const int u = FindUser(wavelength);
-    if (u >= 0)
-        return bAttenuated ? m_userAttResp[u] : m_userResp[u];
+    if (u >= 0) return bAttenuated ? m_userAttResp[u] : m_userResp[u];
     const float* v = bAttenuated ? m_attResp : m_resp;
     const int n = m_numPoints;
-    if (n == 0)
-        return 1.0f;
-    if (n == 1)
-        return v[0];
+    if (n == 0) return 1.0f;
+    if (n == 1) return v[0];
     int lo = 0, hi = n - 1;
     while (hi - lo > 1)
     {
@@ -151,13 +183,10 @@ float CDetectorData::LookupLocked(short wavelength, BOOL bAttenuated) const
         else
             hi = mid;
     }
-    if (wavelength == m_wavelengths[lo])
-        return v[lo];
-    if (wavelength == m_wavelengths[hi])
-        return v[hi];
+    if (wavelength == m_wavelengths[lo]) return v[lo];
+    if (wavelength == m_wavelengths[hi]) return v[hi];
     const float span = static_cast<float>(m_wavelengths[hi] - m_wavelengths[lo]);
-    if (span == 0.0f)
-        return v[lo];
+    if (span == 0.0f) return v[lo];
     const float slope = (v[hi] - v[lo]) / span;
     return v[hi] - static_cast<float>(m_wavelengths[hi]) * slope +
            static_cast<float>(wavelength) * slope;
@@ -212,8 +241,7 @@ BOOL CDetectorData::SetResponsivity(short wavelength, float value, BOOL bAttenua
         (bAttenuated ? m_attResp : m_resp)[p] = value;
         return TRUE;
     }
-    if (m_userCount >= kUserEntries)
-        return FALSE; // the user table is full
+    if (m_userCount >= kUserEntries) return FALSE; // the user table is full
     const int i = m_userCount;
     m_userWavelengths[i] = wavelength;
     (bAttenuated ? m_userAttResp : m_userResp)[i] = value;

@@ -16,7 +16,7 @@ class FakeBoardEeprom : public CEepromPort
 public:
     std::vector<unsigned char> mem[2];
     bool writable = true;
-    int misreads = 0;     // the next n reads return 0x00 bytes
+    int misreads = 0; // the next n reads return 0x00 bytes
     int writes = 0;
     std::vector<std::string> written; // every write, as text
 
@@ -28,15 +28,17 @@ public:
     }
     ~FakeBoardEeprom() override { CEepromPort::Set(nullptr); }
 
-    void Store(int ch, const std::string& text) { std::memcpy(mem[ch].data(), text.data(), text.size()); }
+    void Store(int ch, const std::string& text)
+    {
+        std::memcpy(mem[ch].data(), text.data(), text.size());
+    }
     // The text up to a NUL or the first unprogrammed byte.
     std::string Text(int ch) const
     {
         std::string t;
         for (unsigned char c : mem[ch])
         {
-            if (c == 0 || c == 0xFF)
-                break;
+            if (c == 0 || c == 0xFF) break;
             t += static_cast<char>(c);
         }
         return t;
@@ -58,8 +60,7 @@ public:
     {
         ++writes;
         written.emplace_back(reinterpret_cast<const char*>(data), len);
-        if (!writable)
-            return;
+        if (!writable) return;
         for (UINT i = 0; i < len; ++i)
             mem[ch][(off + i) % mem[ch].size()] = data[i];
     }
@@ -78,10 +79,12 @@ std::string Narrow(const CString& s)
 
 const char kFactory[] =
     ":GENERAL;P12345678;RC;S777;D01JAN2020:COMMON;A120;B121;C122;D123;E130;F131;G132;H140;I141;J142"
-    ":VOLTAGE;A1.000000e-07;B-1.000000e-03;C1.000000e-06;D-1.000000e-02;E1.000000e-05;F-1.000000e-01"
+    ":VOLTAGE;A1.000000e-07;B-1.000000e-03;C1.000000e-06;D-1.000000e-02;E1.000000e-05;F-1.000000e-"
+    "01"
     ";G1.000000e-04;H-1.000000e+00;I1.000000e-03;J-1.000000e+01;K1.000000e-02;L-1.000000e+02"
     ";M1.000000e-01;N-1.000000e+03;O1.000000e+00;P-1.000000e+04"
-    ":CURRENT;A1.000000e-13;B-1.000000e-09;C1.000000e-12;D-1.000000e-08;E1.000000e-11;F-1.000000e-07"
+    ":CURRENT;A1.000000e-13;B-1.000000e-09;C1.000000e-12;D-1.000000e-08;E1.000000e-11;F-1.000000e-"
+    "07"
     ";G1.000000e-10;H-1.000000e-06;I1.000000e-09;J-1.000000e-05;K1.000000e-08;L-1.000000e-04"
     ";M1.000000e-07;N-1.000000e-03;O1.000000e-06;P-1.000000e-02"
     ":PULSE;A2.100000e+00";
@@ -238,7 +241,8 @@ TEST(AmplifierEeprom, ParseTakesLowBitsSkipsUnknownTagsAndLaterItemsWin)
 {
     NoBoardEeprom ee;
     CAmplifierData a(0, FALSE);
-    const std::string t = ":GENERAL;PX;QNOPE;PY:COMMON;A300;Z5;B-1:VOLTAGE;A1.5:CURRENT;Q9:PULSE;A3";
+    const std::string t =
+        ":GENERAL;PX;QNOPE;PY:COMMON;A300;Z5;B-1:VOLTAGE;A1.5:CURRENT;Q9:PULSE;A3";
     a.ParseEEPROMText(t.c_str(), t.size());
     EXPECT_EQ(a.GetPartNumber(), CString(L"Y"));
     EXPECT_EQ(a.GetOutputOffset(0), 44);
@@ -286,8 +290,10 @@ protected:
 TEST_F(AmplifierSection, Layout)
 {
     const std::string s = src.ComposeSection();
-    EXPECT_EQ(s.rfind("[ANALOG BOARD - A]\r\nPart Number:\t12345678\r\nRev. Number:\tC\r\n", 0), 0u);
-    EXPECT_NE(s.find("IAmp Input Offset 2:\t132\r\nVAmp Input Offset 0:\t140\r\n"), std::string::npos);
+    EXPECT_EQ(s.rfind("[ANALOG BOARD - A]\r\nPart Number:\t12345678\r\nRev. Number:\tC\r\n", 0),
+              0u);
+    EXPECT_NE(s.find("IAmp Input Offset 2:\t132\r\nVAmp Input Offset 0:\t140\r\n"),
+              std::string::npos);
     EXPECT_NE(s.find("Output Offset 3:\t123\r\nPls. Cal. Gain:\t2.100000e+00\r\n"
                      "Volt. Amp. Gain 0:\t1.000000e-07\r\nVolt. Amp. Offset 0:\t-1.000000e-03\r\n"),
               std::string::npos);
@@ -333,9 +339,9 @@ TEST_F(AmplifierSection, MissingLineStopsBeforeValuesShift)
     CAmplifierData b(0, FALSE);
     b.SetVoltAmpGain(CString(L"5"), 1);
     EXPECT_FALSE(b.RstrStngsFromFlsh(s.c_str()));
-    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(0), 1e-7);   // before the gap
-    EXPECT_DOUBLE_EQ(b.GetVoltAmpOffset(0), 0.0);  // not the next line's gain
-    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(1), 5.0);    // kept
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(0), 1e-7);  // before the gap
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpOffset(0), 0.0); // not the next line's gain
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(1), 5.0);   // kept
 }
 
 TEST_F(AmplifierSection, SeparatorInAFileTextIsRefused)

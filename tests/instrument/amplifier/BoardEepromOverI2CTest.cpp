@@ -15,8 +15,7 @@ std::string Text(const std::vector<std::uint8_t>& mem)
     std::string t;
     for (auto c : mem)
     {
-        if (c == 0 || c == 0xFF)
-            break;
+        if (c == 0 || c == 0xFF) break;
         t += static_cast<char>(c);
     }
     return t;
@@ -52,7 +51,8 @@ TEST_F(BoardEepromOverI2C, FactoryTextIsReadAndKept)
     const std::string factory =
         ":GENERAL;P111;R2;S333;D01FEB2021:COMMON;A1;B2;C3;D4;E5;F6;G7;H8;I9;J10"
         ":VOLTAGE;A1.5e-07:CURRENT;A2.5e-13:PULSE;A2.2";
-    board.Analog(0)->Eeprom().SetContents(std::vector<std::uint8_t>(factory.begin(), factory.end()));
+    board.Analog(0)->Eeprom().SetContents(
+        std::vector<std::uint8_t>(factory.begin(), factory.end()));
     CAmplifierData a(0, TRUE);
     EXPECT_EQ(a.GetPartNumber(), CString(L"111"));
     EXPECT_EQ(a.GetInputOffset(1, 2), 10);
@@ -64,7 +64,8 @@ TEST_F(BoardEepromOverI2C, FactoryTextIsReadAndKept)
 TEST_F(BoardEepromOverI2C, FailedBusDoesNotOverwriteTheCalibration)
 {
     const std::string factory = ":GENERAL;P111;R2;S333;D01FEB2021:COMMON;A1";
-    board.Analog(0)->Eeprom().SetContents(std::vector<std::uint8_t>(factory.begin(), factory.end()));
+    board.Analog(0)->Eeprom().SetContents(
+        std::vector<std::uint8_t>(factory.begin(), factory.end()));
     board.FailBus(0, true);
     CAmplifierData a(0, TRUE);
     board.FailBus(0, false);

@@ -50,9 +50,10 @@ TEST_F(DetectorFile, Layout)
                          "Ser. Number:\tF4001\r\nAtt. Ser. Number:\tA4001\r\n",
                          0),
               0u);
-    EXPECT_NE(text.find("Start Wavelength:\t800\r\nInit. Wavelength:\t800\r\nEnd Wavelength:\t1000\r\n"
-                        "Cal. Temp.:\t25.0\r\nArea:\t2.000000E-01\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("Start Wavelength:\t800\r\nInit. Wavelength:\t800\r\nEnd Wavelength:\t1000\r\n"
+                  "Cal. Temp.:\t25.0\r\nArea:\t2.000000E-01\r\n"),
+        std::string::npos);
     EXPECT_NE(text.find("Impedance:\t5.000000E+01\r\n"), std::string::npos);
     EXPECT_NE(text.find("Configuration:\t16389\r\nRdbk Therm SH Coeff 0:\t"), std::string::npos);
     EXPECT_NE(text.find("TEC PID Gains 1:\t-7\r\n"), std::string::npos);

@@ -1,7 +1,7 @@
 // Head images built by the board's image builder, decoded by the detector record.
+#include "FakeEeprom.h"
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
-#include "FakeEeprom.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,7 @@ std::unique_ptr<CDetectorData> Decode(const std::vector<std::uint8_t>& img, BOOL
 {
     auto r = std::make_unique<CDetectorData>(0, 0, FALSE);
     const BOOL v = r->DecodeImage(img.data(), static_cast<UINT>(img.size()));
-    if (ok)
-        *ok = v;
+    if (ok) *ok = v;
     return r;
 }
 
@@ -121,7 +120,8 @@ TEST(HeadImage, FamilyThreeAnalogFilterFollowsRiseTime)
     {
         float rise;
         int filter;
-    } cases[] = {{1e-6f, 0}, {4.9e-6f, 0}, {5e-6f, 1}, {3e-5f, 1}, {1e-4f, 2}, {0.0005f, 3}, {2.0f, 3}};
+    } cases[] = {{1e-6f, 0}, {4.9e-6f, 0}, {5e-6f, 1}, {3e-5f, 1},
+                 {1e-4f, 2}, {0.0005f, 3}, {2.0f, 3}};
     for (const auto& c : cases)
     {
         HeadDescription h = DefaultHead(3);
@@ -165,8 +165,7 @@ TEST(HeadImage, ChecksumIsTheOnesComplementByteSum)
     for (int i = 0; i < 2046; ++i)
     {
         sum += 0xFF;
-        if (sum > 0xFFFF)
-            sum = (sum & 0xFFFF) + 1;
+        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + 1;
     }
     EXPECT_EQ(board::HeadImageChecksum(ff), static_cast<std::int16_t>(~sum & 0xFFFF));
     // The bytes of the checksum itself do not count.
@@ -251,7 +250,9 @@ TEST(HeadImage, ConfigurationWord)
         std::uint16_t config;
         BOOL att, temp, rdbk;
     } cases[] = {
-        {"XX-1", 0x4005, 1, 0, 1}, {"X661-1", 0x0005, 1, 1, 1}, {"XX-1", 0x0005, 0, 0, 0},
+        {"XX-1", 0x4005, 1, 0, 1},
+        {"X661-1", 0x0005, 1, 1, 1},
+        {"XX-1", 0x0005, 0, 0, 0},
         {"X661-1", 0x4002, 0, 1, 0},
     };
     for (const auto& c : cases)

@@ -3,8 +3,8 @@
 #include "board/Board.h"
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
-#include "platform/fs/FileSystem.h"
 #include "instrument/I2CInterface.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +56,9 @@ TEST_F(HeadOverI2C, EveryDefaultFamilyIsIdentifiedAndVerified)
         EXPECT_EQ(r->GetNumPoints(), h.table.size());
         EXPECT_NEAR(r->GetResponsivity(static_cast<short>(h.table[1].wavelength), FALSE),
                     h.table[1].responsivity, h.table[1].responsivity / 4096);
-        EXPECT_TRUE(std::filesystem::exists(root / "Flash" /
-                                            ("DetData" + std::to_string(ch) + "-" +
-                                             std::to_string(r->GetSlot()) + ".txt")));
+        EXPECT_TRUE(std::filesystem::exists(
+            root / "Flash" /
+            ("DetData" + std::to_string(ch) + "-" + std::to_string(r->GetSlot()) + ".txt")));
         // Plugged in again: the same record, without reading the image again.
         EXPECT_EQ(CDetectorData::ReadHeader(ch), r);
     }

@@ -1,16 +1,16 @@
 // Five records per channel: recognition of a head plugged in again, slot reuse, and
 // the remembered settings with their dirty rule.
+#include "FakeEeprom.h"
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
 #include "platform/fs/FileSystem.h"
-#include "FakeEeprom.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 namespace
 {

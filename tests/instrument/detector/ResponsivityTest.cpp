@@ -20,7 +20,10 @@ protected:
         auto img = board::BuildHeadImage(h);
         ASSERT_TRUE(rec.DecodeImage(img.data(), static_cast<UINT>(img.size())));
     }
-    void SetUp() override { Load({{400, 0.5f, 0.005f}, {500, 1.0f, 0.01f}, {600, 0.75f, 0.0075f}}); }
+    void SetUp() override
+    {
+        Load({{400, 0.5f, 0.005f}, {500, 1.0f, 0.01f}, {600, 0.75f, 0.0075f}});
+    }
 
     CDetectorData rec{0, 0, FALSE};
 };
@@ -42,9 +45,9 @@ TEST_F(Responsivity, BetweenPointsIsTheStraightLine)
 
 TEST_F(Responsivity, OutsideTheTableExtendsTheEndSegments)
 {
-    EXPECT_FLOAT_EQ(rec.GetResponsivity(300, FALSE), 0.0f);   // first segment
+    EXPECT_FLOAT_EQ(rec.GetResponsivity(300, FALSE), 0.0f); // first segment
     EXPECT_FLOAT_EQ(rec.GetResponsivity(350, FALSE), 0.25f);
-    EXPECT_FLOAT_EQ(rec.GetResponsivity(700, FALSE), 0.5f);   // last segment
+    EXPECT_FLOAT_EQ(rec.GetResponsivity(700, FALSE), 0.5f); // last segment
     EXPECT_FLOAT_EQ(rec.GetResponsivity(650, FALSE), 0.625f);
 }
 
