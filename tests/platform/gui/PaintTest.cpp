@@ -345,3 +345,21 @@ TEST(BitmapTest, ResourceBitmapsComeFromTheirRegisteredMaker)
     CBitmap none;
     EXPECT_FALSE(none.LoadBitmap(999));
 }
+
+TEST_F(PaintTest, SizeMessagesFollowCreationAndMovesAndStyleChangesKeepVisibility)
+{
+    struct Sized : ColorWnd
+    {
+        using ColorWnd::ColorWnd;
+        void OnSize(UINT, int cx, int cy) override { sizes.push_back(CSize(cx, cy)); }
+        std::vector<CSize> sizes;
+    } s(kGreen);
+    ASSERT_TRUE(s.Make(&top, CRect(0, 100, 50, 120), 8, WS_CHILD | WS_VISIBLE | WS_BORDER));
+    s.MoveWindow(0, 100, 60, 30);
+    s.MoveWindow(10, 100, 60, 30); // a move alone sends no WM_SIZE
+    EXPECT_EQ(s.sizes, (std::vector<CSize>{CSize(48, 18), CSize(58, 28)}));
+    s.ModifyStyle(WS_VISIBLE | SS_RIGHT, SS_CENTER);
+    EXPECT_TRUE(s.IsWindowVisible());
+    EXPECT_EQ(s.GetStyle() & SS_TYPEMASK, SS_CENTER);
+    s.DestroyWindow();
+}
