@@ -42,6 +42,7 @@ struct Action
 using Step = std::initializer_list<Action>;
 
 // The actions of each step, run left to right.
+// clang-format off
 const Step kStepTable[CAnalogBoard::kSteps] = {
     /* 0 */ {{Act::TrimU54A, 127}, {Act::TrimU54B, 127}, {Act::Pot2D, 102}, {Act::Amp, 0},
              {Act::Filter, 4}, {Act::Impedance, 2}, {Act::Range, 6}, {Act::Output, 0}},
@@ -72,6 +73,7 @@ const Step kStepTable[CAnalogBoard::kSteps] = {
     /* 22 */ {{Act::Range, 1}},
     /* 23 */ {{Act::Range, 0}},
 };
+// clang-format on
 
 void Debug(const CString& s)
 {
@@ -81,11 +83,9 @@ void Debug(const CString& s)
 
 CAnalogBoard* CAnalogBoard::GetInstance(BYTE channel)
 {
-    if (channel > 1)
-        return nullptr;
+    if (channel > 1) return nullptr;
     std::lock_guard<std::mutex> l(g_instanceLock);
-    if (!g_instances[channel])
-        g_instances[channel] = new CAnalogBoard(channel);
+    if (!g_instances[channel]) g_instances[channel] = new CAnalogBoard(channel);
     return g_instances[channel];
 }
 
@@ -153,8 +153,7 @@ DWORD CAnalogBoard::CalThreadProc(LPVOID param)
             std::lock_guard<std::mutex> l(self->m_lock);
             // A wake-up for a request that an earlier pass already applied: applying
             // it again would store the trims of the next setting as this one's.
-            if (self->m_handled == self->m_requested)
-                continue;
+            if (self->m_handled == self->m_requested) continue;
             step = self->m_step;
             request = self->m_requested;
             self->m_ready = 0;
@@ -163,8 +162,7 @@ DWORD CAnalogBoard::CalThreadProc(LPVOID param)
         {
             std::lock_guard<std::mutex> l(self->m_lock);
             self->m_handled = request;
-            if (self->m_requested == request)
-                self->m_ready = 1;
+            if (self->m_requested == request) self->m_ready = 1;
         }
         self->m_idle.notify_all();
     }
@@ -173,8 +171,7 @@ DWORD CAnalogBoard::CalThreadProc(LPVOID param)
 
 void CAnalogBoard::ApplyStep(int step)
 {
-    if (step < 0 || step >= kSteps)
-        return;
+    if (step < 0 || step >= kSteps) return;
     CDataManager* dm = CDataManager::GetInstance();
     CI2CInterface* i2c = CI2CInterface::GetInstance();
     CAmplifierData* amp = CAmplifierData::GetInstance(m_chan, FALSE);
@@ -214,12 +211,10 @@ void CAnalogBoard::ApplyStep(int step)
             i2c->SetAnalogOutput(m_chan, x.a);
             break;
         case Act::StoreOutput:
-            if (amp)
-                amp->SetOutputOffset(x.a, i2c->GetTrimU54B(m_chan));
+            if (amp) amp->SetOutputOffset(x.a, i2c->GetTrimU54B(m_chan));
             break;
         case Act::StoreInput:
-            if (amp)
-                amp->SetInputOffset(x.a, x.b, i2c->GetTrimU54A(m_chan));
+            if (amp) amp->SetInputOffset(x.a, x.b, i2c->GetTrimU54A(m_chan));
             break;
         case Act::InputOffsetsMid:
             if (amp)
@@ -241,8 +236,7 @@ CString CAnalogBoard::GetCalText() const
 void CAnalogBoard::SaveCalToEeprom()
 {
     CAmplifierData* amp = CAmplifierData::GetInstance(m_chan, FALSE);
-    if (!amp)
-        return;
+    if (!amp) return;
     CString line;
     line.Format(L"\n%s\n", amp->GetEEPROMText());
     Debug(line);
@@ -277,8 +271,7 @@ BOOL CAnalogBoard::SaveAM_EEpromData()
         ++len;
     Debug(CString(L"SaveAM_EEpromData: Saving on AM EEprom\n"));
     // An empty file would only blank the board's calibration.
-    if (len == 0)
-        return 1;
+    if (len == 0) return 1;
     // A NUL after a shorter text keeps the old text's tail from being read as part of
     // it; a text that fills the EEPROM has no room for one.
     const std::size_t n = len < kEepromFileMax ? len + 1 : len;

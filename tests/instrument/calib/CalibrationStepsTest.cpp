@@ -70,8 +70,7 @@ std::string EepromText(int ch)
     std::string t;
     for (auto c : g_board->Analog(ch)->Eeprom().Contents())
     {
-        if (c == 0 || c == 0xFF)
-            break;
+        if (c == 0 || c == 0xFF) break;
         t += static_cast<char>(c);
     }
     return t;
