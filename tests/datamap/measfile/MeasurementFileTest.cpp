@@ -167,7 +167,9 @@ TEST_F(MeasurementFileTest, TakesTheLowestFreeNumberAndLeavesOtherFilesAlone)
         {"empty drive", {}, 0},
         {"000 and 001 present", {"VA6174000.dat", "VA6174001.dat"}, 2},
         {"000 missing, 001 present", {"VA6174001.dat"}, 0},
-        {"a gap after 002", {"VA6174000.dat", "VA6174001.dat", "VA6174002.dat", "VA6174004.dat"}, 3},
+        {"a gap after 002",
+         {"VA6174000.dat", "VA6174001.dat", "VA6174002.dat", "VA6174004.dat"},
+         3},
         {"names in another case", {"va6174000.DAT", "VA6174001.Dat"}, 2},
         {"other files do not count", {"VA6174000.txt", "VA61740000.dat", "notes.dat"}, 0},
     };
@@ -212,12 +214,13 @@ struct FailureCase
 TEST_F(MeasurementFileTest, FailuresShowTheirTextForOneSecondThenTheSavedText)
 {
     const FailureCase cases[] = {
-        {"no USB drive (THUMBDRIVE 0)",
-         [](MeasFileFixture& f) { f.dm->SetThumbDrive(0); }, L"USB Flash Drive Missing"},
+        {"no USB drive (THUMBDRIVE 0)", [](MeasFileFixture& f) { f.dm->SetThumbDrive(0); },
+         L"USB Flash Drive Missing"},
         {"drive pulled since housekeeping looked",
          [](MeasFileFixture& f) { std::filesystem::remove_all(f.Drive()); }, kCannotWrite},
         {"the drive's folder is a plain file",
-         [](MeasFileFixture& f) {
+         [](MeasFileFixture& f)
+         {
              std::filesystem::remove_all(f.Drive());
              std::ofstream(f.Drive()) << "x";
          },
@@ -249,8 +252,8 @@ TEST_F(MeasurementFileTest, FileCutShortByTheDriveIsReportedNotPassedOffAsWritte
     // The drive fills up inside the second block of samples.
     platform::fs::fault::FailWritesAfter(200000, L"VA6174");
     const std::uint64_t t0 = platform::clock::NowMs();
-    EXPECT_EQ(Save(), (std::vector<Shown>{
-                          {kDownloading, t0}, {kCannotWrite, t0}, {L"Ready", t0 + 1000}}));
+    EXPECT_EQ(Save(),
+              (std::vector<Shown>{{kDownloading, t0}, {kCannotWrite, t0}, {L"Ready", t0 + 1000}}));
     const std::string text = Read(0);
     EXPECT_EQ(text.size(), 200000u);
     EXPECT_EQ(text.find("End of Data"), std::string::npos);
@@ -283,10 +286,11 @@ TEST_F(MeasurementFileTest, SaveRequestIsServedByTheStoresOwnThread)
 {
     Record({0.5f});
     Store().RequestSave();
-    ASSERT_TRUE(WaitUntil([&] {
-        return EndsWith(Read(0), "5.000000E-01\r\nEnd of Data\r\n") &&
-               dm->GetHintText() == L"Ready";
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return EndsWith(Read(0), "5.000000E-01\r\nEnd of Data\r\n") &&
+                   dm->GetHintText() == L"Ready";
+        }));
     EXPECT_EQ(FilesOnDrive(), 1);
 }
 
@@ -305,12 +309,14 @@ TEST_F(MeasurementFileTest, BothChannelsSavingAtOnceGetAFileEach)
         Store(1).RequestSave();
         const std::string one = "End of Header\r\n1.000000E+00\r\nEnd of Data\r\n";
         const std::string two = "End of Header\r\n2.000000E+00\r\nEnd of Data\r\n";
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::string a = Read(0), b = Read(1);
-            return ((EndsWith(a, one) && EndsWith(b, two)) ||
-                    (EndsWith(a, two) && EndsWith(b, one))) &&
-                   dm->GetHintText() == L"Ready";
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                const std::string a = Read(0), b = Read(1);
+                return ((EndsWith(a, one) && EndsWith(b, two)) ||
+                        (EndsWith(a, two) && EndsWith(b, one))) &&
+                       dm->GetHintText() == L"Ready";
+            }));
         EXPECT_EQ(FilesOnDrive(), 2);
     }
     dm->SetDetectorData(1, nullptr);
