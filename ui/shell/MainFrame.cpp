@@ -29,6 +29,13 @@ const HintRow kHints[] = {
     {116, L"Hint: Use arrow keys to select wavelength"},
 };
 
+// Display-update threads of frames that ended (tests): they live for the process.
+std::vector<CWinThread*>& ParkedDisplayThreads()
+{
+    static auto* threads = new std::vector<CWinThread*>;
+    return *threads;
+}
+
 CString HintFor(int view, int analogChan)
 {
     if (view == kHomeView)
@@ -56,6 +63,12 @@ CMainFrame::~CMainFrame()
     // on a semaphore no one releases any more.
     SetSwitchViewReceiver(nullptr);
     SetCurrentViewQuery(nullptr);
+    if (m_displayThread)
+    {
+        while (platform::kernel::WaitingThreads(m_displaySemaphore) < 1)
+            Sleep(0);
+        ParkedDisplayThreads().push_back(m_displayThread);
+    }
     if (m_hWnd) DestroyWindow();
     for (CPMView* v : m_views)
         delete v;

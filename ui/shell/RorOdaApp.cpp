@@ -66,6 +66,8 @@ BOOL CRorOdaApp::InitInstance()
     }
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
+    // Shown, the frame is the active window: the focus goes to its view.
+    frame->SetFocus();
 
     StartHousekeeping();
     return TRUE;

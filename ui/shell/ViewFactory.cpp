@@ -79,7 +79,7 @@ ControlClassRow g_controls[] = {
     {105, "CDetBCalDateDisplay", nullptr},
 };
 
-const SoftKeyClassRow g_softKeys[] = {
+SoftKeyClassRow g_softKeys[] = {
     {0, "CSoftKey", nullptr},         {67, "CDigFiltKey", nullptr},
     {68, "CSaveBufferKey", nullptr},  {69, "CAnalFiltKey", nullptr},
     {70, "CAnPlusDigKey", nullptr},   {71, "CRangeModeKey", nullptr},
@@ -87,7 +87,7 @@ const SoftKeyClassRow g_softKeys[] = {
     {106, "CDSEnStateKey", nullptr},  {107, "CStatsKey", nullptr},
 };
 
-const MenuClassRow g_menus[] = {
+MenuClassRow g_menus[] = {
     {47, "CRangeMenu", nullptr},        {50, "CModeMenu", nullptr},
     {52, "CAnalogFilterMenu", nullptr}, {53, "CDigitalFilterMenu", nullptr},
     {55, "CColorSelectMenu", nullptr},  {57, "CUnitsMenu", nullptr},
@@ -95,7 +95,7 @@ const MenuClassRow g_menus[] = {
     {73, "CDisplayModeMenu", nullptr},  {-1, "CPMenu", nullptr},
 };
 
-const PopupClassRow g_popups[] = {
+PopupClassRow g_popups[] = {
     {25, "CSetDSModePopup", nullptr},        {36, "CSetOffset1SignPopup", nullptr},
     {38, "CSetOffset1UnitsPopup", nullptr},  {46, "CSetWLPopup", nullptr},
     {47, "CSetRangePopup", nullptr},         {48, "CSetRgeTypePopup", nullptr},
@@ -145,12 +145,30 @@ int ControlTypeAt(int index)
     return index >= 0 && index < ControlTypeCount() ? g_controls[index].type : -1;
 }
 
-ControlMaker OverrideControlMaker(int type, ControlMaker maker)
+template <class Row, std::size_t N, class Maker>
+Maker Override(Row (&rows)[N], int type, Maker maker)
 {
-    ControlClassRow* r = Find(g_controls, type);
+    Row* r = Find(rows, type);
     if (!r) return nullptr;
-    ControlMaker old = r->make;
+    Maker old = r->make;
     r->make = maker;
     return old;
+}
+
+ControlMaker OverrideControlMaker(int type, ControlMaker maker)
+{
+    return Override(g_controls, type, maker);
+}
+SoftKeyMaker OverrideSoftKeyMaker(int type, SoftKeyMaker maker)
+{
+    return Override(g_softKeys, type, maker);
+}
+MenuMaker OverrideMenuMaker(int type, MenuMaker maker)
+{
+    return Override(g_menus, type, maker);
+}
+PopupMaker OverridePopupMaker(int type, PopupMaker maker)
+{
+    return Override(g_popups, type, maker);
 }
 } // namespace view_factory

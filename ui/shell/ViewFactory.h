@@ -53,6 +53,9 @@ const PopupClassRow* FindPopup(int type);
 int ControlTypeCount();
 int ControlTypeAt(int index);
 
-// Tests: replaces the maker of a listed control type; returns the one it had.
+// Tests: replace the maker of a listed type; each returns the one it had.
 ControlMaker OverrideControlMaker(int type, ControlMaker maker);
+SoftKeyMaker OverrideSoftKeyMaker(int type, SoftKeyMaker maker);
+MenuMaker OverrideMenuMaker(int type, MenuMaker maker); // -1: the plain menu
+PopupMaker OverridePopupMaker(int type, PopupMaker maker);
 } // namespace view_factory
