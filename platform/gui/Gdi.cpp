@@ -966,13 +966,10 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
 
     int total = lineH * static_cast<int>(lines.size());
     int y = rc.top;
-    if (format & DT_SINGLELINE)
-    {
-        if (format & DT_VCENTER)
-            y = rc.top + (rc.Height() - lineH) / 2;
-        else if (format & DT_BOTTOM)
-            y = rc.bottom - lineH;
-    }
+    if (format & DT_VCENTER)
+        y = rc.top + (rc.Height() - total) / 2;
+    else if (format & DT_BOTTOM)
+        y = rc.bottom - total;
     if (format & DT_CALCRECT)
     {
         int maxw = 0;

@@ -165,7 +165,8 @@ public:
 
     // Text. TextOut places the text by the text alignment (left/right/centre of x;
     // top/baseline/bottom of y). DrawText: DT_LEFT/DT_CENTER/DT_RIGHT; DT_VCENTER and
-    // DT_BOTTOM only with DT_SINGLELINE (as on the device); without DT_SINGLELINE lines
+    // DT_BOTTOM place the block of lines (also without DT_SINGLELINE, so a text control's
+    // DT_VCENTER centres its text); without DT_SINGLELINE lines
     // break at "\r\n", "\n" or "\r" (and at blanks with DT_WORDBREAK); clipped to the
     // rectangle unless DT_NOCLIP; DT_CALCRECT measures only. Returns the text height.
     // An opaque background fills each line's box behind its glyphs.

@@ -152,15 +152,19 @@ TEST_F(TextTest, DrawTextAlignsHorizontallyAndCentresSingleLines)
              r.OffsetRect(0, 50);
              dc.DrawText(L"Abc", -1, &r, DT_RIGHT | DT_SINGLELINE | DT_BOTTOM);
              r.OffsetRect(0, 50);
-             dc.DrawText(L"Abc", -1, &r, DT_RIGHT | DT_VCENTER); // no single line: stays at the top
+             dc.DrawText(L"Abc", -1, &r, DT_RIGHT | DT_VCENTER); // no single line: centred too
+             r.OffsetRect(0, 50);
+             dc.DrawText(L"Two\r\nlines", -1, &r, DT_LEFT | DT_VCENTER); // the block is centred
          });
     auto texts = platform::gui::probe::Texts();
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0].rect, CRect(10, 10, 10 + w18, 28));
     EXPECT_EQ(texts[1].rect,
               CRect(10 + (200 - w18) / 2, 60 + 11, 10 + (200 - w18) / 2 + w18, 60 + 29));
     EXPECT_EQ(texts[2].rect, CRect(210 - w18, 110 + 22, 210, 150));
-    EXPECT_EQ(texts[3].rect, CRect(210 - w18, 160, 210, 178));
+    EXPECT_EQ(texts[3].rect, CRect(210 - w18, 160 + 11, 210, 160 + 29));
+    EXPECT_EQ(texts[4].rect.top, 210 + 2); // 36 of 40 pixels, centred
+    EXPECT_EQ(texts[5].rect.top, 210 + 20);
     // The glyphs are inside their boxes.
     for (const auto& t : texts)
     {
