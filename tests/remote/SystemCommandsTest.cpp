@@ -9,6 +9,7 @@
 #include "remote/commands/SystemCommands.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using remote_test::Executive;
@@ -22,7 +23,7 @@ class SystemCommands : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = std::filesystem::temp_directory_path() / "ze_system_commands";
+        s_dir = std::filesystem::temp_directory_path() / ("ze_system_commands_" + std::to_string(getpid()));
         std::filesystem::remove_all(s_dir);
         std::filesystem::create_directories(s_dir / "Flash");
         platform::fs::SetDataRoot(s_dir);

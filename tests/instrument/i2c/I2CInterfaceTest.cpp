@@ -70,6 +70,8 @@ protected:
         for (int ch = 0; ch < 2; ++ch)
         {
             b.FailBus(ch, false);
+            // Earlier tests may have programmed the blank EEPROM with its defaults.
+            b.Analog(ch)->Eeprom().Erase();
             i2c->ResetExpanders(static_cast<BYTE>(ch));
             i2c->SetAmpMode(static_cast<BYTE>(ch), I2C_AMP_CURRENT);
             dm->SetI2CFailure(ch, 0);

@@ -2,12 +2,13 @@
 #include "ui/shell/IdentityFile.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <gtest/gtest.h>
 
 TEST(IdentityFile, ModelLineDecidesTheChannelCount)
 {
-    auto dir = std::filesystem::temp_directory_path() / "ze_identity_test";
+    auto dir = std::filesystem::temp_directory_path() / ("ze_identity_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Flash");
     platform::fs::SetDataRoot(dir);
