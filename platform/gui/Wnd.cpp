@@ -294,6 +294,11 @@ int PaintPass()
 {
     if (g_passDepth > 0) return 0;
     ++g_passDepth;
+    // A handler that throws must not leave painting switched off.
+    struct Depth
+    {
+        ~Depth() { --g_passDepth; }
+    } depth;
     int painted = 0;
     for (int round = 0; round < 8; ++round)
     {
@@ -349,6 +354,15 @@ int PaintPass()
                 s->FillRect(CRect(w.left, w.top, w.left + 1, w.bottom), 0, area);
                 s->FillRect(CRect(w.right - 1, w.top, w.right, w.bottom), 0, area);
             }
+            struct EndPaint
+            {
+                Node* n;
+                ~EndPaint()
+                {
+                    std::lock_guard lk(g_tree);
+                    if (g_live.count(n)) n->inPaint = false;
+                }
+            } endPaint{n};
             CRect clientArea = area & client;
             if (!clientArea.IsRectEmpty())
             {
@@ -360,12 +374,9 @@ int PaintPass()
                 }
                 Dispatch(reinterpret_cast<HWND>(n), WM_PAINT, 0, 0);
             }
-            std::lock_guard lk(g_tree);
-            if (g_live.count(n)) n->inPaint = false;
         }
         if (!any) break;
     }
-    --g_passDepth;
     if (painted) Present();
     return painted;
 }
@@ -391,13 +402,21 @@ bool HandleOne(bool allowPaint, bool& quit)
         Sent* s = g_sent.front();
         g_sent.pop_front();
         lk.unlock();
+        // The sender is released even when the handler throws.
+        struct Release
+        {
+            Sent* s;
+            ~Release()
+            {
+                std::lock_guard l(g_qm);
+                s->done = true;
+                g_doneCv.notify_all();
+            }
+        } release{s};
         if (s->fn)
             (*s->fn)();
         else
             s->result = Dispatch(s->h, s->msg, s->w, s->l);
-        lk.lock();
-        s->done = true;
-        g_doneCv.notify_all();
         return true;
     }
     if (!g_posted.empty())
@@ -920,7 +939,12 @@ BOOL CWnd::PostMessage(UINT msg, WPARAM w, LPARAM l)
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM w, LPARAM l)
 {
-    CurrentMsg saved = m_cur;
+    struct Restore
+    {
+        CurrentMsg& cur;
+        CurrentMsg saved;
+        ~Restore() { cur = saved; }
+    } restore{m_cur, m_cur};
     m_cur = {msg, w, l};
     LRESULT r = 0;
     switch (msg)
@@ -962,7 +986,6 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM w, LPARAM l)
         r = DefWindowProc(msg, w, l);
         break;
     }
-    m_cur = saved;
     return r;
 }
 

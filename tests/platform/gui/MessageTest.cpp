@@ -2,6 +2,8 @@
 #include "GuiFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -292,4 +294,58 @@ TEST(KeyBindingTest, PcKeysMapToPanelKeys)
                  {"", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(VirtualKeyFor(c.key), c.vk) << c.key;
+}
+
+namespace
+{
+class ThrowingWnd : public ColorWnd
+{
+public:
+    using ColorWnd::ColorWnd;
+    void OnPaint() override
+    {
+        if (fail)
+        {
+            fail = false;
+            throw std::runtime_error("paint failed");
+        }
+        ColorWnd::OnPaint();
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_APP + 7) throw std::runtime_error("handler failed");
+        return ColorWnd::WindowProc(msg, w, l);
+    }
+    bool fail = false;
+};
+} // namespace
+
+TEST_F(GuiTest, AHandlerThatThrowsLeavesTheLayerWorking)
+{
+    ThrowingWnd w(RGB(0, 255, 0));
+    ASSERT_TRUE(w.CreateEx(0, nullptr, L"", WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0));
+    w.fail = true;
+    EXPECT_THROW(Pump(), std::runtime_error);
+    w.Invalidate();
+    Pump(); // painting still works
+    EXPECT_EQ(platform::gui::probe::Pixel(5, 5), RGB(0, 255, 0));
+    // A sender on another thread is released although the handler threw.
+    std::thread t([&] { w.SendMessage(WM_APP + 7); });
+    bool threw = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!threw && std::chrono::steady_clock::now() < until)
+    {
+        try
+        {
+            Pump();
+        }
+        catch (const std::runtime_error&)
+        {
+            threw = true;
+        }
+        std::this_thread::yield();
+    }
+    t.join();
+    EXPECT_TRUE(threw);
+    w.DestroyWindow();
 }
