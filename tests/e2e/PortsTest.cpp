@@ -1,0 +1,189 @@
+// A host on the program's pseudo-terminals: echo, line editing, line ends, long
+// replies and lines, errors and their echo to COM1.
+#include "e2e/Instrument.h"
+
+namespace e2e
+{
+namespace
+{
+class PortsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session = std::make_unique<Session>(folder.Path());
+        session->Connect();
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && session) std::printf("--- program log\n%s\n", session->app.Log().c_str());
+    }
+    Host& com1() { return *session->com1; }
+    Host& com2() { return *session->com2; }
+    Host& com5() { return *session->com5; }
+    const std::string& idn() { return session->identity; }
+
+    TempFolder folder;
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(PortsTest, EchoingPortsSendCharactersCarriageReturnLineFeedThenReply)
+{
+    // Echo on: the five characters and CR, then LF once the command has run, then the
+    // identity and CR LF, all after the same read.
+    const std::string expected = "*IDN?\r\n" + idn() + "\r\n";
+    for (Host* port : {&com1(), &com5()})
+    {
+        port->Send("*IDN?\r");
+        EXPECT_EQ(port->ReadBytes(expected.size()), expected);
+    }
+    // COM2 never echoes.
+    com2().Send("*IDN?\r");
+    EXPECT_EQ(com2().ReadBytes(idn().size() + 2), idn() + "\r\n");
+
+    // Echo off ("ECHO 0"): COM1 and COM5 answer without echo; "ECHO 1" brings it back.
+    com2().Send("ECHO 0\r");
+    EXPECT_EQ(com2().Query("ECHO?"), "0");
+    for (Host* port : {&com1(), &com5()})
+    {
+        port->Send("*IDN?\r");
+        EXPECT_EQ(port->ReadBytes(idn().size() + 2), idn() + "\r\n");
+    }
+    // The line feed after a line follows the echo setting as the line leaves it.
+    com1().Send("ECHO 1\r*IDN?\r");
+    EXPECT_EQ(com1().ReadBytes(expected.size() + 1), "\n" + expected);
+}
+
+TEST_F(PortsTest, BackspaceErasesWithOrWithoutEcho)
+{
+    // COM1 echoes the wrong character, then the erase, then the rest.
+    com1().Send("*IDX\bN?\r");
+    const std::string echoed = "*IDX\b \bN?\r\n" + idn() + "\r\n";
+    EXPECT_EQ(com1().ReadBytes(echoed.size()), echoed);
+
+    // COM2 (no echo): a backspace on an empty line writes nothing, an erase is written
+    // all the same.
+    com2().Send("\b\b*IDNX\b?\r");
+    const std::string erased = "\b \b" + idn() + "\r\n";
+    EXPECT_EQ(com2().ReadBytes(erased.size()), erased);
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+}
+
+TEST_F(PortsTest, HostLineEndsCarriageReturnLineFeed)
+{
+    // The line feed starts the next line and is trimmed away by the parser.
+    com2().Send("*IDN?\r\n*IDN?\r\nBUILD?\r\n");
+    EXPECT_EQ(com2().Line(), idn());
+    EXPECT_EQ(com2().Line(), idn());
+    EXPECT_EQ(com2().Line(), "v1.3.4");
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+
+    // With echo the line feed is echoed like any character: before the reply when it
+    // came in the same read as the CR, after it otherwise.
+    com1().Send("BUILD?\r\n");
+    const std::string got = com1().ReadBytes(17);
+    EXPECT_TRUE(got == "BUILD?\r\n\nv1.3.4\r\n" || got == "BUILD?\r\nv1.3.4\r\n\n") << got;
+    com1().Send("ERR?\r");
+    EXPECT_EQ(com1().ReadBytes(9), "ERR?\r\n0\r\n");
+}
+
+TEST_F(PortsTest, LongRepliesArriveWholeJoinedByCommas)
+{
+    // Replies of one line are joined by commas and end with one CR LF. 64 bytes of
+    // reply (66 with CR LF) go out in one write, 126 (128) in two, 96 then 32; the
+    // host sees every byte once, in order.
+    const std::string corr = "1.000000E+00 0.000000E+00 1.000000E+00"; // 38
+    const std::string equip = "QUORVEX 6174-C";                        // 14
+    struct Case
+    {
+        std::string line, reply;
+    } cases[] = {
+        {"PM:CORR?;EQUIP?;ERRSTR?", corr + "," + equip + ",0,No Error"},
+        {"PM:CORR?;PM:CORR?;EQUIP?;EQUIP?;EQUIP?;PM:CHAN?;CHAN?",
+         corr + "," + corr + "," + equip + "," + equip + "," + equip + ",1,1"},
+    };
+    ASSERT_EQ(cases[0].reply.size(), 64u);
+    ASSERT_EQ(cases[1].reply.size(), 126u);
+    for (const auto& c : cases)
+    {
+        com2().Send(c.line + "\r");
+        EXPECT_EQ(com2().ReadBytes(c.reply.size() + 2), c.reply + "\r\n") << c.line;
+    }
+    // A reply of many writes goes out whole: 40 identities on one line.
+    std::string line, reply;
+    for (int i = 0; i < 40; ++i)
+    {
+        line += i ? ";*IDN?" : "*IDN?";
+        reply += (i ? "," : "") + idn();
+    }
+    ASSERT_LE(line.size(), 255u);
+    ASSERT_GT(reply.size(), 1000u);
+    com2().Send(line + "\r");
+    EXPECT_EQ(com2().ReadBytes(reply.size() + 2), reply + "\r\n");
+}
+
+TEST_F(PortsTest, LineLongerThanTheBufferIsRefusedWithInputOverflow)
+{
+    // 300 characters before the CR: the line is not run (not even its first 255
+    // characters), error 303 is queued and echoed to COM1, and the next line works.
+    const std::string longLine = "*IDN?" + std::string(295, ' ');
+    com2().Send(longLine + "\r*IDN?\r");
+    EXPECT_EQ(com2().Line(), idn());
+    EXPECT_EQ(com1().Line(), "303,Input Buffer Overflow");
+    EXPECT_EQ(com2().Query("ERRSTR?"), "303,Input Buffer Overflow");
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+
+    // 255 characters are still a line.
+    const std::string fullLine = "*IDN?" + std::string(250, ' ');
+    com2().Send(fullLine + "\r");
+    EXPECT_EQ(com2().Line(), idn());
+
+    // With echo, COM1 echoes what it stores and no more.
+    com1().Send(std::string(300, 'A') + "\r");
+    const std::string echoed = std::string(300, 'A') + "\r\n" + "303,Input Buffer Overflow\r\n";
+    EXPECT_EQ(com1().ReadBytes(echoed.size()), echoed);
+}
+
+TEST_F(PortsTest, ErrorsAreQueuedAndEchoedToCom1)
+{
+    // A failing query answers a one-blank line on its own port; the code and message
+    // go to COM1 while echo is on, from whichever port the command came.
+    EXPECT_EQ(com2().Query("FOO?"), " ");
+    EXPECT_EQ(com1().Line(), "116,Syntax Error");
+    EXPECT_EQ(com2().Query("ERR?"), "116");
+
+    // Six failures: the queue keeps the four newest, oldest first, then 0.
+    struct Failure
+    {
+        const char* line;
+        const char* echo;
+    } failures[] = {
+        {"FOO", "116,Syntax Error"},
+        {"ADDR 31", "201,Value Out Of Range"},
+        {"ADDR", "126,Too Many or Few Arguments"},
+        {"ADDR X", "106,Digit Expected"},
+        {"*RCL 3", "217,No Saved information in recalled bin"},
+        {"DISP:BRIGHT 8", "201,Value Out Of Range"},
+    };
+    for (const auto& f : failures)
+        com2().Send(std::string(f.line) + "\r");
+    for (const auto& f : failures)
+        EXPECT_EQ(com1().Line(), f.echo) << f.line;
+    for (const char* code : {"126", "106", "217", "201", "0", "0"})
+        EXPECT_EQ(com2().Query("ERR?"), code);
+    EXPECT_EQ(com2().Query("ERRSTR?"), "0,No Error");
+
+    // An error on COM1 itself: echo of the line, then the error line, then the blank.
+    com1().Send("BAR?\r");
+    const std::string expected = "BAR?\r\n116,Syntax Error\r\n \r\n";
+    EXPECT_EQ(com1().ReadBytes(expected.size()), expected);
+
+    // Echo off: errors are only queued.
+    com2().Send("ECHO 0\r");
+    EXPECT_EQ(com2().Query("FOO?"), " ");
+    EXPECT_EQ(com2().Query("ERR?"), "116");
+    com1().Send("BUILD?\r");
+    EXPECT_EQ(com1().Line(), "v1.3.4"); // no error line before it
+}
+} // namespace
+} // namespace e2e

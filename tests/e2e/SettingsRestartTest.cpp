@@ -1,0 +1,95 @@
+// Settings survive a power-off: saved on command or by the periodic save, restored by
+// the next start on the same data folder.
+#include "e2e/Instrument.h"
+
+namespace e2e
+{
+namespace
+{
+const char* kBin0 = "Flash/UsrCfg0.txt";
+const char* kBin1 = "Flash/UsrCfg1.txt";
+
+std::string Bin(const TempFolder& folder, const char* name)
+{
+    return ReadFile(folder.Path() / name);
+}
+
+// Waits (bounded) until a file holds the text.
+bool WaitForText(const fs::path& file, const std::string& text, std::chrono::seconds timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until)
+    {
+        if (ReadFile(file).find(text) != std::string::npos) return true;
+        ::poll(nullptr, 0, 50);
+    }
+    return false;
+}
+
+TEST(SettingsRestartTest, SavedBinComesBackAfterPowerOff)
+{
+    TempFolder folder;
+    std::string bin0Before;
+    {
+        Session s(folder.Path());
+        ASSERT_NO_FATAL_FAILURE(s.Connect());
+        // The start-up with no bin 1 saved the defaults; the identity file was only read.
+        EXPECT_NE(Bin(folder, kBin1).find("End of File\r\n"), std::string::npos);
+        bin0Before = Bin(folder, kBin0);
+
+        Host& com2 = *s.com2;
+        for (const char* line : {"BEEP 0", "DISP:BRIGHT 3", "ADDR 7", "PM:CHAN 2", "PM:CORR 2.5,0,1.5",
+                                 "DISP:CHAN 2"})
+            com2.Send(std::string(line) + "\r");
+        EXPECT_EQ(com2.Query("ADDR?"), "7");
+        // An address from a port writes no file.
+        EXPECT_EQ(Bin(folder, kBin0), bin0Before);
+
+        // "*SAV 1" has written the bin when its line is done (the next reply follows it).
+        com2.Send("*SAV 1\r");
+        EXPECT_EQ(com2.Query("ERR?"), "0");
+        const std::string bin1 = Bin(folder, kBin1);
+        EXPECT_NE(bin1.find("Instrument Address:\t7\r\n"), std::string::npos) << bin1;
+        EXPECT_NE(bin1.find("Beeper Enabled:\t0\r\n"), std::string::npos) << bin1;
+        EXPECT_NE(bin1.find("Multiplier1-1:\t2.500000E+00\r\n"), std::string::npos) << bin1;
+        EXPECT_EQ(Bin(folder, kBin0), bin0Before);
+        EXPECT_TRUE(s.app.Stop()) << s.app.Log();
+    }
+    {
+        Session s(folder.Path());
+        ASSERT_NO_FATAL_FAILURE(s.Connect());
+        Host& com2 = *s.com2;
+        EXPECT_EQ(com2.Query("ADDR?"), "7");
+        EXPECT_EQ(com2.Query("BEEP?"), "0");
+        EXPECT_EQ(com2.Query("DISP:BRIGHT?"), "3");
+        EXPECT_EQ(com2.Query("DISP:CHAN?"), "2"); // the primary channel
+        // The command channel of a port is not a setting: it starts at A again.
+        EXPECT_EQ(com2.Query("PM:CHAN?"), "1");
+        EXPECT_EQ(com2.Query("PM:CHAN 2;PM:CORR?"), "2.500000E+00 0.000000E+00 1.500000E+00");
+        EXPECT_EQ(com2.Query("PM:CHAN 1;PM:CORR?"), "1.000000E+00 0.000000E+00 1.000000E+00");
+        EXPECT_EQ(com2.Query("ERR?"), "0");
+    }
+}
+
+TEST(SettingsRestartTest, PeriodicSaveKeepsAChangedSettingWithoutAnyCommand)
+{
+    TempFolder folder;
+    {
+        Session s(folder.Path());
+        ASSERT_NO_FATAL_FAILURE(s.Connect());
+        // A multiplier marks the settings changed; the save thread writes bin 1 within
+        // one period of 5000 interrupts (5 s).
+        s.com2->Send("PM:CORR 4,0,1\r");
+        EXPECT_EQ(s.com2->Query("ERR?"), "0");
+        EXPECT_TRUE(WaitForText(folder.Path() / kBin1, "Multiplier1-0:\t4.000000E+00\r\n", 20s))
+            << Bin(folder, kBin1);
+        EXPECT_TRUE(s.app.Stop());
+    }
+    {
+        Session s(folder.Path());
+        ASSERT_NO_FATAL_FAILURE(s.Connect());
+        EXPECT_EQ(s.com2->Query("PM:CORR?"), "4.000000E+00 0.000000E+00 1.000000E+00");
+    }
+}
+} // namespace
+} // namespace e2e
