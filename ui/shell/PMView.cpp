@@ -2,6 +2,7 @@
 
 #include "datamap/QuorException.h"
 #include "platform/kernel/Debug.h"
+#include "ui/controls/ClrStatic.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/ViewFactory.h"
 #include "ui/shell/XMLRecords.h"
@@ -159,18 +160,31 @@ void CPMView::CreateChildren(const CXMLView& record)
     }
 }
 
-void CPMView::SetChildFont(CWnd* child, int fontHeight, BOOL bold)
+void CPMView::CreateChildControl(CClrStatic* child, const CXMLControl& rec, const CRect& rect)
 {
-    // Height 0 leaves the font to the child's own fitting.
-    if (!child || fontHeight == 0) return;
-    LOGFONT lf = m_baseFont;
-    if (CFont* current = child->GetFont()) current->GetLogFont(&lf);
+    child->Create(rec.text.GetString(), rect, this, static_cast<UINT>(rec.GetId()));
+    SetChildFont(child, rec.fontSize, (rec.options & 4) != 0);
+    if ((rec.options & 8) && rec.hilightColor >= 0 && rec.hilightColor < kSchemeColors)
+        child->SetBkColor(GetColor(rec.hilightColor));
+    if (rec.options & 16) child->ShowWindow(SW_HIDE);
+}
+
+void CPMView::SetChildFont(CClrStatic* child, int fontHeight, BOOL bold)
+{
+    if (!child) return;
+    child->SetFontHeight(fontHeight);
+    if (fontHeight == 0)
+    {
+        child->SetAutoFit(TRUE);
+        return;
+    }
+    child->SetAutoFit(FALSE);
+    LOGFONT lf{};
+    child->GetFont()->GetLogFont(&lf);
     lf.lfHeight = fontHeight;
     lf.lfWeight = bold ? 700 : 0;
-    auto font = std::make_unique<CFont>();
-    if (!font->CreateFontIndirect(&lf)) return;
-    child->SetFont(font.get(), TRUE);
-    m_fonts.push_back(std::move(font));
+    CFont font;
+    if (font.CreateFontIndirect(&lf)) child->SetFont(&font);
 }
 
 COLORREF CPMView::GetColor(int colorIndex) const

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+class CClrStatic;
 class CXMLView;
 class CXMLControl;
 class CXMLPopup;
@@ -46,7 +47,9 @@ public:
     int GetPrevMenuIndex() const;
 
     // The factory's creation paths and the interface fields of a record.
-    void SetChildFont(CWnd* child, int fontHeight, BOOL bold);
+    void CreateChildControl(CClrStatic* child, const CXMLControl& record, const CRect& rect);
+    // Height 0: the child fits its font itself; else that height, bold or not.
+    void SetChildFont(CClrStatic* child, int fontHeight, BOOL bold);
     static void FillInterface(PMControl& ctl, const CXMLControl& record);
     static void FillInterface(PMControl& ctl, const CXMLPopup& record);
     // The view's font before any child's height is applied.
@@ -82,7 +85,6 @@ private:
     CRITICAL_SECTION m_zeroLock;
 
     LOGFONT m_baseFont;
-    std::vector<std::unique_ptr<CFont>> m_fonts;
     std::recursive_mutex m_refreshLock;
 };
 

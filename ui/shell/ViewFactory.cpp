@@ -1,12 +1,36 @@
 #include "ui/shell/ViewFactory.h"
 
+#include "ui/controls/ClrStatic.h"
+#include "ui/controls/HintText.h"
+#include "ui/shell/PMView.h"
+#include "ui/shell/XMLRecords.h"
+
 #include <iterator>
 
 namespace
 {
+// Text path: the text control's own creation, font, options 8 and 16.
+template <class T> PMControl* MakeText(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new T;
+    view.CreateChildControl(c, rec, rect);
+    return c;
+}
+
+// Text path, then the record's alignment and border.
+template <class T>
+PMControl* MakeAlignedText(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new T;
+    view.CreateChildControl(c, rec, rect);
+    c->SetAlignment(rec.alignment);
+    c->SetBorder(rec.border);
+    return c;
+}
+
 // Control types, their classes and (once built) their makers.
 ControlClassRow g_controls[] = {
-    {0, "CClrStatic", nullptr},
+    {0, "CClrStatic", &MakeAlignedText<CClrStatic>},
     {1, "CNumericDisplay", nullptr},
     {2, "CAmpliBar", nullptr},
     {3, "CDecorate", nullptr},
@@ -38,7 +62,7 @@ ControlClassRow g_controls[] = {
     {34, "CSetMultiplier1Val", nullptr},
     {35, "CSetMultiplier2Val", nullptr},
     {37, "CSetOffset1Val", nullptr},
-    {39, "CHintText", nullptr},
+    {39, "CHintText", &MakeText<CHintText>},
     {40, "CStatsNumber", nullptr},
     {41, "CStatUnits", nullptr},
     {42, "CStatsType", nullptr},

@@ -6,6 +6,8 @@
 #include "ui/shell/ViewMessages.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 using namespace shelltest;
@@ -400,4 +402,42 @@ TEST_F(DisplayThreadTest, SignalRefreshesTheShownViewWithoutForce)
     ASSERT_TRUE(Eventually([&] { return shown->m_refreshes == before + 1; }));
     EXPECT_EQ(other->m_refreshes, otherBefore);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"value a103"});
+}
+
+class ShippedScreensTest : public ShellTest
+{
+};
+
+// The screen description installed with the program: it loads, starts on a view of its
+// own, holds every view the program switches to by number, and shows its texts.
+TEST_F(ShippedScreensTest, StartsAndHoldsEveryViewTheProgramSwitchesTo)
+{
+    view_factory::OverrideControlMaker(0, m_makers.Original(0));
+    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    CMainFrame* f = Start(text.str());
+    ASSERT_NE(f, nullptr) << (platform::gui::probe::MessageBoxes().empty()
+                                  ? ""
+                                  : platform::gui::probe::MessageBoxes()[0].text.ToUtf8());
+    EXPECT_NE(f->GetCurrentView()->GetViewID(), 100);
+    std::vector<CString> names;
+    f->GetSchemeNames(names);
+    EXPECT_GE(names.size(), 2u);
+    for (int n : {99, 100, 102, 103, 110, 111, 112, 114, 115, 116, 118, 122})
+        EXPECT_NE(ViewNumbered(f, n), nullptr) << n;
+    EXPECT_EQ(ViewNumbered(f, 101), nullptr);
+    EXPECT_EQ(ViewNumbered(f, 109), nullptr);
+
+    platform::gui::PaintNow();
+    if (const char* png = std::getenv("ZE_SCREEN_PNG")) platform::gui::probe::SavePng(png);
+    EXPECT_FALSE(
+        platform::gui::probe::InkBox(CRect(0, 60, 320, 160), f->GetCurrentView()->GetBkColor())
+            .IsRectEmpty());
+
+    CDataManager::GetInstance()->SetAnalogChan(2);
+    EXPECT_EQ(f->SwitchView(101), 100);
+    EXPECT_EQ(f->SwitchView(110), 110);
+    platform::gui::PaintNow();
+    if (const char* png = std::getenv("ZE_SCREEN_PNG2")) platform::gui::probe::SavePng(png);
 }

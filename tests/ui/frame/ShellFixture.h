@@ -167,6 +167,9 @@ public:
         view_factory::OverrideMenuMaker(-1, m_menu);
     }
 
+    // The program's own maker of a type replaced here.
+    ControlMaker Original(int type) const { return m_controls.at(type); }
+
 private:
     std::map<int, ControlMaker> m_controls;
     std::map<int, SoftKeyMaker> m_softKeys;

@@ -1,0 +1,70 @@
+#pragma once
+// The text control of every screen: its own background, optional border and one text,
+// with a font that grows or shrinks to fill the control. The text is changed on the
+// display-update thread and painted on the user-interface thread, so it is locked.
+#include "platform/gui/Gui.h"
+#include "platform/kernel/Kernel.h"
+#include "ui/shell/PMControl.h"
+
+class CClrStatic : public CStatic, public PMControl
+{
+public:
+    CClrStatic();
+    ~CClrStatic() override;
+
+    virtual BOOL Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT id);
+    virtual void SetBkColor(COLORREF c);
+    virtual COLORREF GetBkColor() const { return m_bkClr; }
+    virtual void SetTextColor(COLORREF c);
+    virtual COLORREF GetTextColor() const { return m_textClr; }
+    virtual void SetBorderColor(COLORREF c) { m_borderClr = c; }
+    virtual COLORREF GetBorderColor() const { return m_borderClr; }
+    // Takes a copy of the font's description.
+    virtual void SetFont(CFont* font);
+
+    // 0 left, 1 right, 2 centre; anything else is left.
+    void SetAlignment(int alignment);
+    void SetBorder(BOOL border);
+    CFont* GetFont() { return &m_font; }
+    void SetText(CString text);
+    CString GetText() const;
+    BOOL GetAutoFit() const { return m_autoFit; }
+    void SetAutoFit(BOOL autoFit);
+    int GetFontHeight() const { return m_fontHeight; } // the configured size; 0: fitted
+    void SetFontHeight(int height) { m_fontHeight = height; }
+    // Shows or hides a child of the current view when that view is viewId.
+    void ShowViewItem(BOOL bShow, int viewId, UINT itemId);
+
+    void Draw(CDC* dc);
+    void FitFont();
+    int GrowFont();
+    int ShrinkFont();
+
+    // A plain label reads no key.
+    void SetValue(BOOL bForce) override { (void)bForce; }
+    void SetValue(CDataObject* pValue) override;
+    void ApplyColorScheme(const CPMView& view) override;
+
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnSize(UINT type, int cx, int cy) override;
+
+protected:
+    using CStatic::Create;
+    void Redraw();
+    int ChangeFontHeight(int delta);
+
+    // Colours themselves (the interface holds their scheme indices).
+    COLORREF m_textClr;
+    COLORREF m_bkClr;
+    COLORREF m_borderClr;
+    int m_penWidth = 1;
+    UINT m_hAlign = DT_LEFT;
+    UINT m_vAlign = DT_VCENTER;
+    BOOL m_border = FALSE;
+    CFont m_font;
+    BOOL m_autoFit = TRUE;
+    int m_fontHeight = 0;
+    CString m_text;
+    mutable CRITICAL_SECTION m_lock;
+};
