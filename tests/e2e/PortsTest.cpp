@@ -122,6 +122,55 @@ TEST_F(PortsTest, LongRepliesArriveWholeJoinedByCommas)
     EXPECT_EQ(com2().ReadBytes(reply.size() + 2), reply + "\r\n");
 }
 
+TEST_F(PortsTest, ThreePortsAtOnceEachGetTheirOwnWholeReplies)
+{
+    // Every port runs its lines on its own thread under the executive's lock: no reply
+    // is lost, doubled or cut into by another port's.
+    constexpr int kLines = 40;
+    std::string burst2, burst1;
+    for (int i = 0; i < kLines; ++i)
+    {
+        burst2 += "*IDN?\r";
+        burst1 += "PM:CORR?\r";
+    }
+    com2().Send(burst2);
+    com1().Send(burst1);
+    com5().Send(burst2);
+    const std::string corr = "1.000000E+00 0.000000E+00 1.000000E+00";
+    const std::string want2 = [&] {
+        std::string s;
+        for (int i = 0; i < kLines; ++i)
+            s += idn() + "\r\n";
+        return s;
+    }();
+    EXPECT_EQ(com2().ReadBytes(want2.size()), want2);
+    // The echoing ports: every echo, line feed and reply; the replies of one read
+    // follow all of its echoes, so only the lines, not their order, are compared.
+    auto echoed = [&](const std::string& query, const std::string& reply) {
+        std::string s;
+        for (int i = 0; i < kLines; ++i)
+            s += query + "\r\n" + reply + "\r\n";
+        return s;
+    };
+    auto lines = [](std::string text) {
+        std::vector<std::string> out;
+        size_t p;
+        while ((p = text.find_first_of("\r\n")) != std::string::npos)
+        {
+            if (p > 0) out.push_back(text.substr(0, p));
+            text.erase(0, p + 1);
+        }
+        if (!text.empty()) out.push_back(text);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string want1 = echoed("PM:CORR?", corr);
+    const std::string want5 = echoed("*IDN?", idn());
+    EXPECT_EQ(lines(com1().ReadBytes(want1.size())), lines(want1));
+    EXPECT_EQ(lines(com5().ReadBytes(want5.size())), lines(want5));
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+}
+
 TEST_F(PortsTest, LineLongerThanTheBufferIsRefusedWithInputOverflow)
 {
     // 300 characters before the CR: the line is not run (not even its first 255

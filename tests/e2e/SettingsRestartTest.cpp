@@ -37,9 +37,11 @@ TEST(SettingsRestartTest, SavedBinComesBackAfterPowerOff)
         EXPECT_NE(Bin(folder, kBin1).find("End of File\r\n"), std::string::npos);
         bin0Before = Bin(folder, kBin0);
 
+        ASSERT_NO_FATAL_FAILURE(s.WaitForHeads(true, true));
         Host& com2 = *s.com2;
-        for (const char* line : {"BEEP 0", "DISP:BRIGHT 3", "ADDR 7", "PM:CHAN 2", "PM:CORR 2.5,0,1.5",
-                                 "DISP:CHAN 2"})
+        // Instrument settings, and head settings that live in the heads' records.
+        for (const char* line : {"BEEP 0", "DISP:BRIGHT 3", "ADDR 7", "ECHO 0", "PM:L 700",
+                                 "PM:CHAN 2", "PM:CORR 2.5,0,1.5", "PM:L 1500", "DISP:CHAN 2"})
             com2.Send(std::string(line) + "\r");
         EXPECT_EQ(com2.Query("ADDR?"), "7");
         // An address from a port writes no file.
@@ -58,15 +60,21 @@ TEST(SettingsRestartTest, SavedBinComesBackAfterPowerOff)
     {
         Session s(folder.Path());
         ASSERT_NO_FATAL_FAILURE(s.Connect());
+        ASSERT_NO_FATAL_FAILURE(s.WaitForHeads(true, true));
         Host& com2 = *s.com2;
         EXPECT_EQ(com2.Query("ADDR?"), "7");
+        EXPECT_EQ(com2.Query("ECHO?"), "0");
+        s.com1->Send("BUILD?\r");
+        EXPECT_EQ(s.com1->Line(), "v1.3.4"); // no echo before it
         EXPECT_EQ(com2.Query("BEEP?"), "0");
         EXPECT_EQ(com2.Query("DISP:BRIGHT?"), "3");
         EXPECT_EQ(com2.Query("DISP:CHAN?"), "2"); // the primary channel
         // The command channel of a port is not a setting: it starts at A again.
         EXPECT_EQ(com2.Query("PM:CHAN?"), "1");
         EXPECT_EQ(com2.Query("PM:CHAN 2;PM:CORR?"), "2.500000E+00 0.000000E+00 1.500000E+00");
+        EXPECT_EQ(com2.Query("PM:L?"), "1500");
         EXPECT_EQ(com2.Query("PM:CHAN 1;PM:CORR?"), "1.000000E+00 0.000000E+00 1.000000E+00");
+        EXPECT_EQ(com2.Query("PM:L?"), "700");
         EXPECT_EQ(com2.Query("ERR?"), "0");
     }
 }
