@@ -249,9 +249,11 @@ HeadDescription DefaultHead(int family)
         h.area = 0.2f;
         h.satLevel = 0.001f;
         h.configuration = 0x4004; // readback thermistor, no attenuator switch
-        h.rdbkThermCoeffs[0] = 1.129241e-3f;
-        h.rdbkThermCoeffs[1] = 2.341077e-4f;
-        h.rdbkThermCoeffs[2] = 8.775468e-8f;
+        // Steinhart-Hart A, B, C in the scaled form the instrument's formula takes
+        // (A x 1e-3, B x 1e-4, C x 1e-7).
+        h.rdbkThermCoeffs[0] = 1.129241f;
+        h.rdbkThermCoeffs[1] = 2.341077f;
+        h.rdbkThermCoeffs[2] = 0.8775468f;
         h.table = Curve(800, 1700, 100, 0.5f, 0.0005f, 0.01f);
         break;
     case 5: // thermal power head on the voltage amplifier
