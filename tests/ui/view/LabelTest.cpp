@@ -137,6 +137,10 @@ TEST_F(LabelTest, OptionsHideAndHighlightAndAlignmentFallsBackToLeft)
     static_cast<PMControl*>(r)->SetValue(TRUE);
     r->SetValue(static_cast<CDataObject*>(nullptr));
     EXPECT_EQ(r->GetText(), L"right");
+    // A string element's text is shown.
+    CDataManager::GetInstance()->SetHintText(L"from the map");
+    r->SetValue(CDataManager::GetInstance()->Lookup(2, L"HINTTEXT"));
+    EXPECT_EQ(r->GetText(), L"from the map");
 }
 
 TEST_F(LabelTest, HintLineShowsTheHintOfTheShownView)
