@@ -1,5 +1,7 @@
 #include "board/Json.h"
 
+#include "platform/text/CString.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -219,26 +221,7 @@ private:
 
     static void PutUtf8(std::string& out, unsigned cp)
     {
-        if (cp < 0x80)
-            out += static_cast<char>(cp);
-        else if (cp < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else if (cp < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        out += WideToUtf8(std::wstring(1, static_cast<wchar_t>(cp)));
     }
 
     std::string ParseString()

@@ -1,5 +1,6 @@
 #include "datamap/DataManager.h"
 
+#include "platform/kernel/NamedSingleton.h"
 #include "datamap/DataStore.h"
 #include "datamap/DigitalFilter.h"
 #include "platform/kernel/Kernel.h"
@@ -56,28 +57,7 @@ CDataObject* CreateElement(const SDataKey& row, double initial)
 
 CDataManager* CDataManager::GetInstance()
 {
-    // Once made, the instance never changes: later calls need not take the mutex.
-    if (CDataManager* p = g_instance.load(std::memory_order_acquire)) return p;
-    HANDLE h = CreateMutex(nullptr, FALSE, L"CDataManager");
-    WaitForSingleObject(h, INFINITE);
-    CDataManager* p = g_instance.load(std::memory_order_acquire);
-    if (!p)
-    {
-        try
-        {
-            p = new CDataManager();
-        }
-        catch (...)
-        {
-            ReleaseMutex(h);
-            CloseHandle(h);
-            throw;
-        }
-        g_instance.store(p, std::memory_order_release);
-    }
-    ReleaseMutex(h);
-    CloseHandle(h);
-    return p;
+    return GetNamedSingleton(g_instance, L"CDataManager", [] { return new CDataManager(); });
 }
 
 std::unique_ptr<CDataManager> CDataManager::CreateDetached()

@@ -1,5 +1,6 @@
 #include "instrument/PowerManagement.h"
 
+#include "platform/kernel/NamedSingleton.h"
 #include "datamap/DataManager.h"
 #include "instrument/MeasurementEngine.h"
 #include "platform/kernel/Kernel.h"
@@ -80,26 +81,14 @@ void TickFromEngine()
 
 CPowerManagement* CPowerManagement::GetInstance()
 {
-    // Once made, the instance never changes: the measurement thread's call on every
-    // interrupt need not take the mutex.
-    if (CPowerManagement* p = g_instance.load(std::memory_order_acquire)) return p;
-    HANDLE mutex = CreateMutex(nullptr, FALSE, L"CPowerManagement");
-    if (mutex) WaitForSingleObject(mutex, INFINITE);
-    CPowerManagement* instance = g_instance.load();
-    if (!instance)
-    {
-        instance = new CPowerManagement();
-        g_instance.store(instance, std::memory_order_release);
+    // Called on every interrupt: once made, no lock is taken.
+    return GetNamedSingleton(g_instance, L"CPowerManagement", [] {
+        auto* instance = new CPowerManagement();
         // Remote traffic counts as activity from now on, and every interrupt ticks.
         ConnectRemoteActivity();
         CMeasurementEngine::SetPowerTickHook(&TickFromEngine);
-    }
-    if (mutex)
-    {
-        ReleaseMutex(mutex);
-        CloseHandle(mutex);
-    }
-    return instance;
+        return instance;
+    });
 }
 
 DWORD CPowerManagement::TimeTableEntry(int index)

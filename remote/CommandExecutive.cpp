@@ -1,5 +1,6 @@
 #include "remote/CommandExecutive.h"
 
+#include "platform/kernel/NamedSingleton.h"
 #include "datamap/DataMapHooks.h"
 #include "remote/BadCommand.h"
 #include "remote/CommIO.h"
@@ -35,18 +36,7 @@ void SetPortEcho(int source, BOOL on)
 
 CCommandExecutive* CCommandExecutive::GetInstance()
 {
-    if (CCommandExecutive* e = g_instance.load(std::memory_order_acquire)) return e;
-    HANDLE m = CreateMutex(nullptr, FALSE, L"CCommandExec");
-    WaitForSingleObject(m, INFINITE);
-    CCommandExecutive* e = g_instance.load(std::memory_order_acquire);
-    if (!e)
-    {
-        e = new CCommandExecutive;
-        g_instance.store(e, std::memory_order_release);
-    }
-    ReleaseMutex(m);
-    CloseHandle(m);
-    return e;
+    return GetNamedSingleton(g_instance, L"CCommandExec", [] { return new CCommandExecutive; });
 }
 
 void CCommandExecutive::SetPortFactory(PortFactory factory)
