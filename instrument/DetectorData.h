@@ -68,6 +68,8 @@ public:
     void GetRdbkThermCoeffs(float out[3]) const;
 
     BOOL IsValid() const { return m_valid; }
+    // The image-valid flag as a host sets it ("PM:DET:IMAGE").
+    void SetValid(BOOL valid) { m_valid = valid; }
     BYTE GetChannel() const { return m_channel; }
     BYTE GetSlot() const { return m_slot; }
     BYTE GetNumPoints() const { return m_numPoints; }
