@@ -243,12 +243,13 @@ SSystemSection ParseSystemSection(std::string_view text)
         return s;
     auto channels = r.Next();
     if (!channels) return s;
-    // A count the program cannot hold becomes the default; the blocks that follow
-    // are those the writer wrote, so a bin of an instrument without boards (0) keeps
-    // its positions.
+    // A count the program cannot hold is not applied: the instrument keeps the count
+    // it has (at start-up the one of its identity file), so a damaged line cannot take
+    // a fitted channel away. The blocks that follow are those the writer wrote, so a
+    // bin of an instrument without boards (0) keeps its positions.
     const int written = ToInt(*channels);
-    s.analogChannels = InRange(written, 1, kChannels, *d.analogChannels);
-    const int blocks = InRange(written, 0, kChannels, *s.analogChannels);
+    if (written >= 1 && written <= kChannels) s.analogChannels = written;
+    const int blocks = InRange(written, 0, kChannels, *d.analogChannels);
     if (!r.Next()) return s; // TEC channels: read and ignored
     if (!any_(s.colorScheme) || !any_(s.measView) ||
         !int_(s.primaryChannel, 0, kChannels - 1, *d.primaryChannel))

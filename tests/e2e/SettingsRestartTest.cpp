@@ -79,6 +79,36 @@ TEST(SettingsRestartTest, SavedBinComesBackAfterPowerOff)
     }
 }
 
+TEST(SettingsRestartTest, DamagedChannelCountKeepsBothChannels)
+{
+    TempFolder folder;
+    {
+        Session s(folder.Path());
+        ASSERT_NO_FATAL_FAILURE(s.Connect());
+        EXPECT_EQ(s.com2->Query("PM:CORR 3,0,1;*SAV 1;ERR?"), "0");
+        EXPECT_TRUE(s.app.Stop());
+    }
+    // The count and the primary channel damaged: values no instrument has.
+    std::string bin1 = Bin(folder, kBin1);
+    for (auto [key, value] : {std::pair{"Analog Channels:\t", "7"}, {"Primary Channel:\t", "9"}})
+    {
+        const std::size_t at = bin1.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const std::size_t from = at + std::strlen(key);
+        bin1.replace(from, bin1.find('\r', from) - from, value);
+    }
+    WriteFile(folder.Path() / kBin1, bin1);
+    {
+        Session s(folder.Path());
+        ASSERT_NO_FATAL_FAILURE(s.Connect());
+        ASSERT_NO_FATAL_FAILURE(s.WaitForHeads(true, true));
+        EXPECT_EQ(s.com2->Query("PM:CORR?"), "3.000000E+00 0.000000E+00 1.000000E+00");
+        EXPECT_EQ(s.com2->Query("DISP:CHAN?"), "1");
+        EXPECT_EQ(s.com2->Query("PM:CHAN 2;PM:CHAN?;PM:DETSN?"), "2,F2001");
+        EXPECT_EQ(s.com2->Query("ERR?"), "0");
+    }
+}
+
 TEST(SettingsRestartTest, PeriodicSaveKeepsAChangedSettingWithoutAnyCommand)
 {
     TempFolder folder;

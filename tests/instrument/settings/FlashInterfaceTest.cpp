@@ -376,7 +376,8 @@ TEST_F(FlashInterfaceTest, CorruptValuesFallBackPerLine)
     HostWrite("UsrCfg1.txt", text);
     Apply(SBinValues{3});
     ASSERT_TRUE(fi->RestoreSettings(1));
-    EXPECT_EQ(dm->GetAnalogChan(), 1);
+    // The instrument keeps its two channels and both boards' calibration.
+    EXPECT_EQ(dm->GetAnalogChan(), 2);
     EXPECT_EQ(dm->GetChannel(3), 0);
     EXPECT_EQ(dm->GetDfltBrightness(), 6);
     EXPECT_EQ(dm->GetCurrBrightness(), 6);
@@ -384,6 +385,7 @@ TEST_F(FlashInterfaceTest, CorruptValuesFallBackPerLine)
     EXPECT_EQ(dm->GetBeepEnabled(), 0) << "not a number reads as 0";
     EXPECT_EQ(dm->GetMultiplier1(0), SBinValues{1}.Multiplier1(0));
     EXPECT_EQ(amp[0]->GetPartNumber(), SBinValues{1}.Part(0));
+    EXPECT_EQ(amp[1]->GetPartNumber(), SBinValues{1}.Part(1));
 }
 
 TEST_F(FlashInterfaceTest, GarbageWithAnEndLineDoesNoHarm)

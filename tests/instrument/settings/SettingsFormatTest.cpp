@@ -165,13 +165,14 @@ TEST(SettingsFormat, OutOfRangeValuesFallBackToTheLineDefault)
         const char* key;
         const char* value;
         std::function<std::optional<int>(const SSystemSection&)> field;
-        int expected;
+        std::optional<int> expected;
     };
     const std::vector<Case> cases = {
-        {"Analog Channels:\t", "0", [](auto& s) { return s.analogChannels; }, 1},
-        {"Analog Channels:\t", "3", [](auto& s) { return s.analogChannels; }, 1},
-        {"Analog Channels:\t", "-7", [](auto& s) { return s.analogChannels; }, 1},
-        {"Analog Channels:\t", "two", [](auto& s) { return s.analogChannels; }, 1},
+        // A count the program cannot hold is not applied (the instrument keeps its own).
+        {"Analog Channels:\t", "0", [](auto& s) { return s.analogChannels; }, std::nullopt},
+        {"Analog Channels:\t", "3", [](auto& s) { return s.analogChannels; }, std::nullopt},
+        {"Analog Channels:\t", "-7", [](auto& s) { return s.analogChannels; }, std::nullopt},
+        {"Analog Channels:\t", "two", [](auto& s) { return s.analogChannels; }, std::nullopt},
         {"Analog Channels:\t", "2", [](auto& s) { return s.analogChannels; }, 2},
         {"Primary Channel:\t", "2", [](auto& s) { return s.primaryChannel; }, 0},
         {"Primary Channel:\t", "-1", [](auto& s) { return s.primaryChannel; }, 0},
@@ -267,7 +268,7 @@ TEST(SettingsFormat, ZeroChannelBinKeepsItsPositions)
     EXPECT_NE(text.find("Analog Channels:\t0\r\n"), std::string::npos);
     EXPECT_EQ(text.find("Multiplier1-0"), std::string::npos);
     const SSystemSection out = ParseSystemSection(text);
-    EXPECT_EQ(out.analogChannels, 1);
+    EXPECT_FALSE(out.analogChannels.has_value());
     EXPECT_FALSE(out.channel[0].multiplier1.has_value());
     EXPECT_EQ(out.acBacklightPower, in.acBacklightPower);
 }
