@@ -154,6 +154,18 @@ void Link(Port& p, FILE* out)
     }
 }
 
+// A port that is no pseudo-terminal now has no link: one left by an earlier run would
+// point at a terminal that may since belong to someone else.
+void Unlink(Port& p)
+{
+    std::filesystem::path root = platform::fs::GetDataRoot();
+    if (root.empty()) return;
+    std::error_code ec;
+    std::filesystem::path link = root / "dev" / p.linkName;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec)))
+        std::filesystem::remove(link, ec);
+}
+
 bool ConfigureOne(Port& p, const std::string& option, std::string* error, FILE* out)
 {
     std::lock_guard lock(p.lock);
@@ -173,6 +185,7 @@ bool ConfigureOne(Port& p, const std::string& option, std::string* error, FILE* 
         if (p.master >= 0) ::close(p.master);
         p.master = -1;
         p.slave.clear();
+        Unlink(p);
         if (option == "none")
             p.kind = Kind::None;
         else

@@ -283,6 +283,9 @@ TEST_F(SerialPort, ConfigureLinksTheSlaveInTheDataFolder)
     ASSERT_NE(nullptr, ::mkdtemp(tmpl));
     std::filesystem::path root = tmpl;
     platform::fs::SetDataRoot(root);
+    // A link an earlier run left for a port that is now absent goes away.
+    std::filesystem::create_directories(root / "dev");
+    std::filesystem::create_symlink("/dev/pts/9999", root / "dev/COM2");
     char* text = nullptr;
     std::size_t len = 0;
     std::FILE* out = ::open_memstream(&text, &len);
@@ -295,7 +298,7 @@ TEST_F(SerialPort, ConfigureLinksTheSlaveInTheDataFolder)
     const std::string com5 = *platform::serial::SlavePath(L"COM5:");
     EXPECT_EQ(com1, std::filesystem::read_symlink(root / "dev/COM1").string());
     EXPECT_EQ(com5, std::filesystem::read_symlink(root / "dev/COM5").string());
-    EXPECT_FALSE(std::filesystem::exists(root / "dev/COM2"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "dev/COM2")));
     EXPECT_NE(std::string::npos, printed.find("COM1: " + com1));
     EXPECT_NE(std::string::npos, printed.find("COM5: " + com5));
     EXPECT_EQ(std::string::npos, printed.find("COM2"));
