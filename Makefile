@@ -14,8 +14,11 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# A desktop window where a display exists, headless otherwise.
+WINDOW := $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window,--headless)
+
 run: build
-	$(BUILD)/bin/ze6173app $(ARGS)
+	$(BUILD)/bin/ze6173app $(WINDOW) $(ARGS)
 
 test: deps
 	@cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZE_SANITIZE=ON >/dev/null
