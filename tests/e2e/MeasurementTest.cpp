@@ -110,5 +110,21 @@ TEST_F(MeasurementTest, ChannelBSetUpRemotelyReadsItsLight)
     EXPECT_NEAR(SettledPower(0.001, 0.02), 0.001, 0.001 * 0.02);
     EXPECT_EQ(com2().Query("ERR?"), "0");
 }
+TEST_F(MeasurementTest, DisplayCommandsReachTheScreen)
+{
+    // The switch is posted to the view: the query follows once the frame has switched.
+    com2().Send("DISP:SCR 102\r");
+    std::string shown;
+    for (int i = 0; i < 100 && shown != "102"; ++i)
+    {
+        shown = com2().Query("DISP:SCR?");
+        if (shown != "102") ::poll(nullptr, 0, 50);
+    }
+    EXPECT_EQ(shown, "102");
+    // The front panel's channel is not the port's command channel.
+    EXPECT_EQ(com2().Query("DISP:CHAN 2;DISP:CHAN?;PM:CHAN?"), "2,1");
+    EXPECT_EQ(com2().Query("DISP:BRIGHT 2;DISP:BRIGHT?"), "2");
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+}
 } // namespace
 } // namespace e2e
