@@ -109,6 +109,34 @@ TEST(SettingsRestartTest, DamagedChannelCountKeepsBothChannels)
     }
 }
 
+// Each head keeps its own record: a head fitted in place of another starts from its own
+// data, and the first head, fitted again, finds what was set for it.
+TEST(SettingsRestartTest, HeadsSwappedBetweenRunsKeepTheirOwnSettings)
+{
+    TempFolder folder;
+    auto board = [&](const char* serial) {
+        WriteFile(folder.Path() / "board.json",
+                  std::string(R"({"analogBoards": 2, "channels": [{"head": {"family": 1, "serial": ")") +
+                      serial + R"("}}, {"head": {"family": 2}}]})");
+    };
+    auto run = [&](const char* serial, const std::string& setLine, const std::string& wantWl) {
+        board(serial);
+        Session s(folder.Path());
+        ASSERT_NO_FATAL_FAILURE(s.Connect());
+        ASSERT_NO_FATAL_FAILURE(s.WaitForHeads(true, true));
+        EXPECT_EQ(s.com2->Query("PM:DETSN?"), serial);
+        EXPECT_EQ(s.com2->Query("PM:L?"), wantWl) << serial;
+        if (!setLine.empty())
+        {
+            EXPECT_EQ(s.com2->Query(setLine + ";*SAV 1;ERR?"), "0");
+        }
+        EXPECT_TRUE(s.app.Stop());
+    };
+    run("X-1", "PM:L 900", "400");
+    run("Y-2", "PM:L 1000", "400");
+    run("X-1", "", "900");
+}
+
 TEST(SettingsRestartTest, PeriodicSaveKeepsAChangedSettingWithoutAnyCommand)
 {
     TempFolder folder;
