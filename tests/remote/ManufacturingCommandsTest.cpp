@@ -1,0 +1,301 @@
+#include "RemoteTestSupport.h"
+
+#include "board/Board.h"
+#include "datamap/DataManager.h"
+#include "instrument/AmplifierData.h"
+#include "instrument/EepromPort.h"
+#include "instrument/FlashInterface.h"
+#include "platform/fs/FileSystem.h"
+#include "remote/ErrorQueue.h"
+#include "remote/ErrorReply.h"
+#include "remote/commands/ManufacturingCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+using remote_test::Executive;
+using remote_test::Sink;
+
+namespace
+{
+using Replies = std::vector<std::wstring>;
+using Errors = std::vector<int>;
+
+struct Case
+{
+    const wchar_t* line;
+    Replies replies;
+    Errors errors;
+};
+
+// A host on COM2 with a board and a data folder of its own; the identity, debug flag
+// and board records are put back after each test.
+class ManufacturingCommands : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::filesystem::temp_directory_path() /
+                ("ze_mfg_commands_" + std::to_string(getpid()));
+        std::filesystem::remove_all(s_dir);
+        std::filesystem::create_directories(s_dir / "Flash");
+        platform::fs::SetDataRoot(s_dir);
+        s_board = new board::Board();
+        s_board->Attach();
+        CCommandExecutive* e = Executive();
+        e->AddCommand(CString(L"MFG:CAL:SN"), new CMfgInstrSerNum);
+        e->AddCommand(CString(L"MFG:CAL:MODEL"), new CMfgInstrModel);
+        e->AddCommand(CString(L"MFG:COMSTAT"), new CMfgComstat);
+        e->AddCommand(CString(L"MEM:READ"), new CMemoryRead);
+        e->AddCommand(CString(L"MEM:WRITE"), new CMemoryWrite);
+        e->AddCommand(CString(L"DIG:IDN"), new CDigBdVersion);
+        e->AddCommand(CString(L"AMP:IDN"), new CAmpBdVersion);
+        e->AddCommand(CString(L"OP:DEBUG:EN"), new EnableIlDebug);
+        e->AddCommand(CString(L"DBGEN"), new EnableIlDebug);
+        e->AddCommand(CString(L"PM:VERSION"), new AppVersion);
+        e->AddCommand(CString(L"VF"), new AppVersion);
+    }
+    static void TearDownTestSuite()
+    {
+        s_board->Detach();
+        delete s_board;
+        std::filesystem::remove_all(s_dir);
+    }
+    void SetUp() override
+    {
+        remote_test::SetEcho(false);
+        remote_test::ClearSinks();
+        remote_test::DrainErrors();
+        Executive()->SetChannel(COMM_PORT_COM2, 0);
+        CDataManager* dm = CDataManager::GetInstance();
+        m_serial = dm->GetInstrumentSerialNumber();
+        m_model = dm->GetInstrumentModel();
+        m_identity = dm->GetIdentity();
+        m_amp[0] = dm->GetAmplifierData(0);
+        m_amp[1] = dm->GetAmplifierData(1);
+        m_debug = GetILDebug();
+    }
+    void TearDown() override
+    {
+        CDataManager* dm = CDataManager::GetInstance();
+        dm->SetInstrumentSerialNumber(m_serial);
+        dm->SetInstrumentModel(m_model);
+        dm->SetIdentity(m_identity);
+        dm->SetAmplifierData(0, m_amp[0]);
+        dm->SetAmplifierData(1, m_amp[1]);
+        SetILDebug(m_debug);
+        Executive()->SetChannel(COMM_PORT_COM2, 0);
+    }
+
+    // The replies of one line sent on COM2, and the errors it left (oldest first).
+    std::pair<Replies, Errors> Run(const wchar_t* line)
+    {
+        Executive()->Submit(CString(line), COMM_PORT_COM2);
+        Replies replies;
+        for (auto& r : Sink(COMM_PORT_COM2).TakeReplies())
+            replies.push_back(r.text);
+        Errors errors;
+        while (CErrorQueue::GetInstance()->GetCount() > 0)
+        {
+            CErrorReply* e = CErrorQueue::GetInstance()->Pop(TRUE);
+            errors.push_back(e->GetCode());
+            CErrorReply::Release(e);
+        }
+        return {replies, errors};
+    }
+    void RunCases(std::initializer_list<Case> cases)
+    {
+        for (const Case& c : cases)
+        {
+            auto [replies, errors] = Run(c.line);
+            EXPECT_EQ(replies, c.replies) << CString(c.line).ToUtf8();
+            EXPECT_EQ(errors, c.errors) << CString(c.line).ToUtf8();
+        }
+    }
+
+    static std::filesystem::path s_dir;
+    static board::Board* s_board;
+    CString m_serial, m_model, m_identity;
+    CAmplifierData* m_amp[2] = {};
+    BOOL m_debug = FALSE;
+};
+std::filesystem::path ManufacturingCommands::s_dir;
+board::Board* ManufacturingCommands::s_board = nullptr;
+
+// An EEPROM that holds a calibration text: a record made on it reads nothing over the bus.
+class TextEepromPort : public CEepromPort
+{
+public:
+    void ReadHeadImage(BYTE, WORD, BYTE*, UINT) override {}
+    void ReadBoard(BYTE, WORD, BYTE* buffer, UINT len) override
+    {
+        std::fill(buffer, buffer + len, ':');
+    }
+    void WriteBoard(BYTE, WORD, const BYTE*, UINT) override {}
+};
+
+std::wstring Hex(std::uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", v);
+    return CString(text).str();
+}
+
+const std::wstring kIdleComStat = L" comstat.fCtsHold: 0\r\ncomstat.fDsrHold: 0\r\n"
+                                  L"comstat.fRlsdHold: 0\r\ncomstat.fXoffHold: 0\r\n"
+                                  L"comstat.fXoffSent: 0\r\ncomstat.fEof: 0\r\n"
+                                  L"comstat.fTxim: 0\r\ncomstat.cbInQue: 0\r\n"
+                                  L"comstat.cbOutQue: 0\r\n";
+} // namespace
+
+TEST_F(ManufacturingCommands, FormsAndChecks)
+{
+    RunCases({
+        {L"MFG:COMSTAT 1", {}, {116}},
+        {L"MEM:READ 8800000", {}, {116}},
+        {L"MEM:READ?", {}, {126}},
+        {L"MEM:READ? 8800000,4", {}, {126}},
+        {L"MEM:READ? 30000000", {}, {115}},
+        {L"MEM:READ? FFFFFFFF", {}, {115}},
+        // Past 32 bits is no address, not a wrapped one.
+        {L"MEM:READ? 108800000", {}, {115}},
+        {L"MEM:READ? G8800000", {}, {106}},
+        {L"MEM:READ? 0X", {}, {106}},
+        {L"MEM:WRITE? A1FFC000", {}, {116}},
+        {L"MEM:WRITE A1FFC000", {}, {126}},
+        {L"MEM:WRITE A1FFC000,1,2", {}, {126}},
+        {L"MEM:WRITE 30000000,1", {}, {115}},
+        {L"MEM:WRITE A1FFC000,1Z", {}, {106}},
+        {L"MEM:WRITE A1FFC000,100000000", {}, {201}},
+        {L"DIG:IDN 1", {}, {116}},
+        {L"AMP:IDN 1", {}, {116}},
+        {L"PM:VERSION 1", {}, {116}},
+        {L"VF", {}, {116}},
+    });
+}
+
+TEST_F(ManufacturingCommands, MemoryReadsAndWritesPhysicalWords)
+{
+    s_board->GetFpga().SetVersion(0x35);
+    s_board->GetFpga().SetHeadConnected(0, true);
+    s_board->GetFpga().SetHeadConnected(1, false);
+    const std::wstring status = Hex(s_board->GetFpga().Status());
+    ASSERT_EQ(status, L"0x6a0080"); // lower-case digits
+    RunCases({
+        {L"MEM:READ? 8800000", {status}, {}},
+        {L"MEM:READ? 0x08800000", {status}, {}},
+        {L"MEM:WRITE A1FFC010,DEADBEEF;MEM:READ? A1FFC010", {L"0xdeadbeef"}, {}},
+        {L"MEM:WRITE 0XA1FFC010,0;MEM:READ? A1FFC010", {L"0x0"}, {}},
+        {L"MEM:WRITE 8A00000,1234", {}, {}},
+    });
+    EXPECT_EQ(s_board->GetFpga().Holdoff(0), 0x1234u);
+    Run(L"MEM:WRITE 8A00000,0");
+}
+
+TEST_F(ManufacturingCommands, BoardVersions)
+{
+    s_board->GetFpga().SetVersion(0x2F); // revision: the top three of six bits
+    TextEepromPort port;
+    CEepromPort::Set(&port);
+    CAmplifierData amp(0, FALSE);
+    CEepromPort::Set(nullptr);
+    amp.SetRevNumber(L"B");
+    amp.SetSerNumber(L"30412");
+    amp.SetCalDate(L"02FEB2026");
+    CDataManager::GetInstance()->SetAmplifierData(0, &amp);
+    CDataManager::GetInstance()->SetAmplifierData(1, nullptr);
+    RunCases({
+        {L"DIG:IDN?", {L"Rev:5"}, {}},
+        {L"AMP:IDN?", {L"Rev:B SN:30412 Cal:02FEB2026"}, {}},
+    });
+    Executive()->SetChannel(COMM_PORT_COM2, 1);
+    RunCases({{L"AMP:IDN?", {}, {115}}});
+}
+
+TEST_F(ManufacturingCommands, DebugChannelSwitch)
+{
+    SetILDebug(FALSE);
+    RunCases({
+        {L"DBGEN?", {L"2 Enabled Disabled"}, {}},
+        {L"DBGEN 1;OP:DEBUG:EN?", {L"1 Enabled Disabled"}, {}},
+        {L"DBGEN 3", {}, {116}},
+        {L"DBGEN X", {}, {116}},
+        {L"DBGEN 2,2;DBGEN;DBGEN?", {L"1 Enabled Disabled"}, {}},
+        {L"OP:DEBUG:EN 2;DBGEN?", {L"2 Enabled Disabled"}, {}},
+    });
+}
+
+TEST_F(ManufacturingCommands, VersionEndsInALineFeed)
+{
+    const std::wregex form(
+        LR"(1\.3\.4\.0 [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\n)");
+    for (const wchar_t* line : {L"PM:VERSION?", L"VF?"})
+    {
+        auto [replies, errors] = Run(line);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_TRUE(std::regex_match(replies[0], form)) << CString(replies[0]).ToUtf8();
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+TEST_F(ManufacturingCommands, SerialNumberAndModelMakeTheIdentityAndReachBothBins)
+{
+    platform::fs::DeleteFile(L"\\Flash\\UsrCfg0.txt");
+    platform::fs::DeleteFile(L"\\Flash\\UsrCfg1.txt");
+    CDataManager::GetInstance()->SetInstrumentModel(L"QUORVEX 6174-C");
+    const CString date = CDataManager::FormatBuildDate();
+    RunCases({
+        {L"MFG:CAL:SN p2002;MFG:CAL:SN?", {L"P2002"}, {}},
+        {L"*IDN?", {(L"QUORVEX 6174-C v1.3.4 " + date + L" P2002").str()}, {}},
+    });
+    for (BYTE bin : {0, 1})
+    {
+        auto text = platform::fs::ReadFile(CFlashInterface::BinPath(bin).GetString());
+        ASSERT_TRUE(text.has_value()) << int(bin);
+        EXPECT_EQ(settingsfile::ParseIdentity(*text).serialNumber, CString(L"P2002")) << int(bin);
+    }
+
+    RunCases({
+        {L"MFG:CAL:MODEL QUORVEX 6174-B;MFG:CAL:MODEL?", {L"QUORVEX 6174-B"}, {}},
+        {L"*IDN?", {(L"QUORVEX 6174-B v1.3.4 " + date + L" P2002").str()}, {}},
+    });
+    auto bin0 = platform::fs::ReadFile(L"\\Flash\\UsrCfg0.txt");
+    ASSERT_TRUE(bin0.has_value());
+    EXPECT_EQ(settingsfile::ParseIdentity(*bin0).model, CString(L"QUORVEX 6174-B"));
+
+    // No parameter: an empty serial number.
+    RunCases({{L"MFG:CAL:SN;MFG:CAL:SN?", {L""}, {}}});
+    EXPECT_EQ(CDataManager::GetInstance()->GetIdentity(), L"QUORVEX 6174-B v1.3.4 " + date + L" ");
+}
+
+TEST_F(ManufacturingCommands, PortStateWithoutAnOpenPortIsIdle)
+{
+    RunCases({{L"MFG:COMSTAT?", {kIdleComStat}, {}}});
+}
+
+TEST_F(ManufacturingCommands, PortStateListsErrorsInOrderThenTheStatus)
+{
+    COMSTAT s;
+    s.fCtsHold = 1;
+    s.fTxim = 1;
+    s.cbInQue = 12;
+    s.cbOutQue = 300;
+    EXPECT_EQ(FormatComStat(CE_TXFULL | CE_RXOVER | CE_BREAK | CE_IOE, s),
+              L" CE_BREAK\r\nCE_IOE\r\nCE_RXOVER\r\nCE_TXFULL\r\n"
+              L"comstat.fCtsHold: 1\r\ncomstat.fDsrHold: 0\r\n"
+              L"comstat.fRlsdHold: 0\r\ncomstat.fXoffHold: 0\r\n"
+              L"comstat.fXoffSent: 0\r\ncomstat.fEof: 0\r\n"
+              L"comstat.fTxim: 1\r\ncomstat.cbInQue: 12\r\n"
+              L"comstat.cbOutQue: 300\r\n");
+    const DWORD all =
+        CE_BREAK | CE_FRAME | CE_IOE | CE_MODE | CE_OVERRUN | CE_RXOVER | CE_RXPARITY | CE_TXFULL;
+    EXPECT_EQ(FormatComStat(all, COMSTAT{}),
+              L" CE_BREAK\r\nCE_FRAME\r\nCE_IOE\r\nCE_MODE\r\nCE_OVERRUN\r\nCE_RXOVER\r\n"
+              L"CE_RXPARITY\r\nCE_TXFULL\r\n" +
+                  kIdleComStat.substr(1));
+}
