@@ -1,0 +1,427 @@
+#include "RemoteTestSupport.h"
+
+#include "board/Board.h"
+#include "datamap/DataManager.h"
+#include "instrument/AmplifierData.h"
+#include "instrument/AnalogBoard.h"
+#include "instrument/I2CInterface.h"
+#include "instrument/LookupTable.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/kernel/Clock.h"
+#include "platform/text/CodePage.h"
+#include "remote/ErrorQueue.h"
+#include "remote/ErrorReply.h"
+#include "remote/commands/AmplifierCommands.h"
+
+#include <cfloat>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+using remote_test::Executive;
+using remote_test::Sink;
+
+namespace
+{
+using Replies = std::vector<std::wstring>;
+using Errors = std::vector<int>;
+
+struct Case
+{
+    const wchar_t* line;
+    Replies replies;
+    Errors errors;
+};
+
+// A host on COM2 at channel A's analog board. The board record and calibration-step
+// object are the channel's own, in the data map; the record is put back after each test.
+class AmplifierCommands : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::filesystem::temp_directory_path() /
+                ("ze_amp_commands_" + std::to_string(getpid()));
+        std::filesystem::remove_all(s_dir);
+        std::filesystem::create_directories(s_dir / "Flash");
+        platform::fs::SetDataRoot(s_dir);
+        // The I2C waits run on the clock: simulated, they cost nothing.
+        platform::clock::SetSimulated(true);
+        s_board = new board::Board();
+        s_board->Attach();
+        // As at start-up: the bus set up, the expanders at their defaults.
+        CI2CInterface::GetInstance()->ResetExpanders(0);
+        CI2CInterface::GetInstance()->ResetExpanders(1);
+        CCommandExecutive* e = Executive();
+        struct
+        {
+            const wchar_t* path;
+            CCommand* command;
+        } const rows[] = {
+            {L"PM:AMP:MODE", new CAmpMode},
+            {L"PM:AMP:U22", new CAmpU22},
+            {L"PM:AMP:U23", new CAmpU23},
+            {L"PM:AMP:U25", new CAmpU25},
+            {L"PM:AMP:U26", new CAmpU26},
+            {L"PM:CAL:PN", new CABdPartNum},
+            {L"PM:CAL:RN", new CABdRevNum},
+            {L"PM:CAL:SN", new CABdSerNum},
+            {L"PM:CAL:DATE", new CABdCalDate},
+            {L"PM:CAL:STATE", new CABdCalState},
+            {L"PM:CAL:READY", new CABdCalReady},
+            {L"PM:CAL:U54A", new CABdTrimU54A},
+            {L"PM:CAL:U54B", new CABdTrimU54B},
+            {L"PM:CAL:VA", new CABdVoltAmp},
+            {L"PM:CAL:IA", new CABdCurrAmp},
+            {L"PM:CAL:EE_READ", new AnalogCardEEpromRead},
+            {L"PM:CAL:SAVE", new CABdCalSave},
+            {L"PM:CAL:WR_ALL_AM_EE", new CABdCalWriteAllAnalogEeprom},
+            {L"PM:CAL:RAM_READ", new CABdCalData},
+            {L"PM:CAL:ADC", new CABdADC},
+            {L"PM:CAL:DEFAULT", new CABdCalDflt},
+            {L"PM:CAL:PULSE", new CPlsCalGain},
+        };
+        for (const auto& r : rows)
+            e->AddCommand(CString(r.path), r.command);
+    }
+    static void TearDownTestSuite()
+    {
+        CAnalogBoard::GetInstance(0)->WaitUntilIdle();
+        platform::clock::SetSimulated(false);
+        s_board->Detach();
+        delete s_board;
+        std::filesystem::remove_all(s_dir);
+    }
+    void SetUp() override
+    {
+        remote_test::SetEcho(false);
+        remote_test::ClearSinks();
+        remote_test::DrainErrors();
+        Executive()->SetChannel(COMM_PORT_COM2, 0);
+        CDataManager* dm = CDataManager::GetInstance();
+        m_saved[0] = dm->GetAmplifierData(0);
+        m_saved[1] = dm->GetAmplifierData(1);
+        m_savedBoard = dm->GetAnalogBoard(0);
+        m_amp = CAmplifierData::GetInstance(0, FALSE);
+        m_text = cp1252::FromWide(m_amp->GetEEPROMText().str());
+        m_gain = m_amp->GetPlsCalGain();
+        m_calBoard = CAnalogBoard::GetInstance(0);
+        dm->SetAmplifierData(0, m_amp);
+        dm->SetAnalogBoard(0, m_calBoard);
+    }
+    void TearDown() override
+    {
+        CDataManager* dm = CDataManager::GetInstance();
+        m_amp->ParseEEPROMText(m_text.c_str(), m_text.size());
+        m_amp->SetPlsCalGain(CString::Formatted(L"%.17g", m_gain));
+        dm->SetAmplifierData(0, m_saved[0]);
+        dm->SetAmplifierData(1, m_saved[1]);
+        dm->SetAnalogBoard(0, m_savedBoard);
+        Executive()->SetChannel(COMM_PORT_COM2, 0);
+    }
+
+    // The replies of one line sent on COM2, and the errors it left (oldest first).
+    std::pair<Replies, Errors> Run(const wchar_t* line)
+    {
+        Executive()->Submit(CString(line), COMM_PORT_COM2);
+        Replies replies;
+        for (auto& r : Sink(COMM_PORT_COM2).TakeReplies())
+            replies.push_back(r.text);
+        Errors errors;
+        while (CErrorQueue::GetInstance()->GetCount() > 0)
+        {
+            CErrorReply* e = CErrorQueue::GetInstance()->Pop(TRUE);
+            errors.push_back(e->GetCode());
+            CErrorReply::Release(e);
+        }
+        return {replies, errors};
+    }
+    void RunCases(std::initializer_list<Case> cases)
+    {
+        for (const Case& c : cases)
+        {
+            auto [replies, errors] = Run(c.line);
+            EXPECT_EQ(replies, c.replies) << CString(c.line).ToUtf8();
+            EXPECT_EQ(errors, c.errors) << CString(c.line).ToUtf8();
+        }
+    }
+    std::wstring Reply1(const wchar_t* line)
+    {
+        auto [replies, errors] = Run(line);
+        EXPECT_EQ(errors, Errors{}) << CString(line).ToUtf8();
+        return replies.size() == 1 ? replies[0]
+                                   : L"<" + std::to_wstring(replies.size()) + L" replies>";
+    }
+    board::BoardEeprom& Eeprom() { return s_board->Analog(0)->Eeprom(); }
+    void SetLMV(float v)
+    {
+        CDataManager::GetInstance()->LookupAs<float>(0, CString(L"LMV"))->SetValue(v);
+    }
+
+    static std::filesystem::path s_dir;
+    static board::Board* s_board;
+    CAmplifierData* m_amp = nullptr;
+    CAnalogBoard* m_calBoard = nullptr;
+    CAmplifierData* m_saved[2] = {};
+    CAnalogBoard* m_savedBoard = nullptr;
+    std::string m_text;
+    double m_gain = 0.0;
+};
+std::filesystem::path AmplifierCommands::s_dir;
+board::Board* AmplifierCommands::s_board = nullptr;
+
+std::vector<std::uint8_t> Bytes(std::string_view s)
+{
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+} // namespace
+
+TEST_F(AmplifierCommands, FormsAndChecks)
+{
+    RunCases({
+        {L"PM:CAL:READY 1", {}, {116}},
+        {L"PM:CAL:VA?", {}, {116}},
+        {L"PM:CAL:IA?", {}, {116}},
+        {L"PM:CAL:EE_READ", {}, {116}},
+        {L"PM:CAL:SAVE?", {}, {116}},
+        {L"PM:CAL:WR_ALL_AM_EE?", {}, {116}},
+        {L"PM:CAL:RAM_READ", {}, {116}},
+        {L"PM:CAL:ADC 1", {}, {116}},
+        {L"PM:CAL:DEFAULT?", {}, {116}},
+        {L"PM:AMP:MODE", {}, {126}},
+        {L"PM:AMP:MODE 1,0", {}, {126}},
+        {L"PM:AMP:MODE X", {}, {106}},
+        {L"PM:AMP:U25 3", {}, {126}},
+        {L"PM:AMP:U25 3,1,1", {}, {126}},
+        {L"PM:AMP:U25 3,X", {}, {106}},
+        {L"PM:AMP:U22 Y,1", {}, {106}},
+        {L"PM:CAL:STATE", {}, {126}},
+        {L"PM:CAL:STATE A", {}, {106}},
+        {L"PM:CAL:U54A", {}, {126}},
+        {L"PM:CAL:U54B 1.5", {}, {106}},
+        {L"PM:CAL:VA 1,2", {}, {126}},
+        {L"PM:CAL:VA X,1,2", {}, {106}},
+        // The record holds ranges 0 to 7.
+        {L"PM:CAL:VA 8,1,2", {}, {201}},
+        {L"PM:CAL:IA -1,1,2", {}, {201}},
+    });
+}
+
+TEST_F(AmplifierCommands, AmplifierModeGoesToTheDataMapAndTheBoard)
+{
+    RunCases({{L"PM:AMP:MODE 1;PM:AMP:MODE?", {L"1"}, {}}});
+    EXPECT_EQ(CI2CInterface::GetInstance()->GetAmpMode(0), I2C_AMP_VOLTAGE);
+    EXPECT_EQ(s_board->Analog(0)->Expander(CI2CInterface::kU23)->Output(), 0x80);
+    RunCases({{L"PM:AMP:MODE 0;PM:AMP:MODE?", {L"0"}, {}}});
+    EXPECT_EQ(s_board->Analog(0)->Expander(CI2CInterface::kU23)->Output(), 0x78);
+}
+
+TEST_F(AmplifierCommands, ExpanderBitsAreSetAndClearedOneByOne)
+{
+    struct Row
+    {
+        const wchar_t* keyword;
+        BYTE address;
+    };
+    for (const Row& row :
+         {Row{L"PM:AMP:U22", CI2CInterface::kU22}, Row{L"PM:AMP:U23", CI2CInterface::kU23},
+          Row{L"PM:AMP:U25", CI2CInterface::kU25}, Row{L"PM:AMP:U26", CI2CInterface::kU26}})
+    {
+        const std::wstring k = row.keyword;
+        auto line = [&](const wchar_t* params) { return k + L" " + params; };
+        const std::wstring before = Reply1((k + L"?").c_str());
+        for (int bit = 0; bit < 8; ++bit)
+            Run((k + L" " + std::to_wstring(bit) + L",0").c_str());
+        RunCases({
+            {line(L"3,1").c_str(), {}, {}},
+            {(k + L"?").c_str(), {L"0x8"}, {}},
+            {line(L"257,1").c_str(), {}, {}}, // bit 1: 257 modulo 256
+            {line(L"8,1").c_str(), {}, {}},   // no such bit
+            {line(L"-1,1").c_str(), {}, {}},  // 255: no such bit either
+            {(k + L"?").c_str(), {L"0xa"}, {}},
+            {line(L"3,2").c_str(), {}, {}}, // any flag but 1 clears
+        });
+        EXPECT_EQ(Reply1((k + L"?").c_str()), L"0x2") << CString(k).ToUtf8();
+        EXPECT_EQ(s_board->Analog(0)->Expander(row.address)->Output(), 0x02) << CString(k).ToUtf8();
+        // Back to the shadow as it was.
+        const unsigned old = std::stoul(before.substr(2), nullptr, 16);
+        for (int bit = 0; bit < 8; ++bit)
+            Run((k + L" " + std::to_wstring(bit) + ((old >> bit) & 1 ? L",1" : L",0")).c_str());
+        EXPECT_EQ(Reply1((k + L"?").c_str()), before);
+    }
+}
+
+TEST_F(AmplifierCommands, IdentityTextsOfTheRecord)
+{
+    const auto eeprom = Eeprom().Contents();
+    RunCases({
+        {L"PM:CAL:PN 90015999;PM:CAL:PN?", {L"90015999"}, {}},
+        {L"PM:CAL:RN c;PM:CAL:RN?", {L"C"}, {}},
+        {L"PM:CAL:RN;PM:CAL:RN?", {L"A"}, {}},
+        {L"PM:CAL:SN x1234,5;PM:CAL:SN?", {L"X1234"}, {}},
+        {L"PM:CAL:DATE 01jan2027;PM:CAL:DATE?", {L"01JAN2027"}, {}},
+        {L"PM:CAL:SN;PM:CAL:SN?", {L""}, {}},
+        // A ':' would start a section of the EEPROM text: refused, nothing changes.
+        {L"PM:CAL:PN 12:34;PM:CAL:PN?", {L"90015999"}, {201}},
+    });
+    EXPECT_EQ(m_amp->GetCalDate(), L"01JAN2027");
+    // Only the record in memory changes.
+    EXPECT_EQ(Eeprom().Contents(), eeprom);
+}
+
+TEST_F(AmplifierCommands, AChannelWithoutBoardDataGives115)
+{
+    CDataManager::GetInstance()->SetAmplifierData(1, nullptr);
+    CAnalogBoard* boardB = CDataManager::GetInstance()->GetAnalogBoard(1);
+    CDataManager::GetInstance()->SetAnalogBoard(1, nullptr);
+    Executive()->SetChannel(COMM_PORT_COM2, 1);
+    RunCases({
+        {L"PM:CAL:PN?", {}, {115}},
+        {L"PM:CAL:RN X", {}, {115}},
+        {L"PM:CAL:VA 1,1,1", {}, {115}},
+        {L"PM:CAL:PULSE?", {}, {115}},
+        {L"PM:CAL:DEFAULT", {}, {115}},
+        {L"PM:CAL:STATE 0", {}, {115}},
+        {L"PM:CAL:READY?", {}, {115}},
+        {L"PM:CAL:RAM_READ?", {}, {115}},
+        {L"PM:CAL:SAVE", {}, {115}},
+    });
+    CDataManager::GetInstance()->SetAnalogBoard(1, boardB);
+}
+
+TEST_F(AmplifierCommands, TrimsAreTakenModulo256)
+{
+    RunCases({
+        {L"PM:CAL:U54A 300;PM:CAL:U54A?", {L"44"}, {}},
+        {L"PM:CAL:U54B -1;PM:CAL:U54B?", {L"255"}, {}},
+    });
+    EXPECT_EQ(s_board->Analog(0)->Pot(CI2CInterface::kPot2E)->Wiper(0), 44);
+    EXPECT_EQ(s_board->Analog(0)->Pot(CI2CInterface::kPot2E)->Wiper(1), 255);
+}
+
+TEST_F(AmplifierCommands, GainsAndOffsetsPerRange)
+{
+    RunCases({
+        {L"PM:CAL:VA 2,1.5E-6,-2.5E-1", {}, {}},
+        {L"PM:CAL:IA 7,3.25E-7,4E-2", {}, {}},
+    });
+    EXPECT_DOUBLE_EQ(m_amp->GetVoltAmpGain(2), 1.5e-6);
+    EXPECT_DOUBLE_EQ(m_amp->GetVoltAmpOffset(2), -0.25);
+    EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpGain(7), 3.25e-7);
+    EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpOffset(7), 0.04);
+}
+
+TEST_F(AmplifierCommands, CalibrationStepsStoreTheTrimsOfThePreviousStep)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    Run(L"PM:CAL:STATE 0");
+    m_calBoard->WaitUntilIdle();
+    RunCases({
+        {L"PM:CAL:READY?;PM:CAL:STATE?", {L"1", L"0"}, {}},
+        {L"PM:CAL:U54B 100;PM:CAL:STATE 1", {}, {}},
+    });
+    EXPECT_EQ(dm->GetCalibration(), 1);
+    m_calBoard->WaitUntilIdle();
+    EXPECT_EQ(m_amp->GetOutputOffset(0), 100);
+    EXPECT_NE(Reply1(L"PM:CAL:RAM_READ?").find(L":COMMON;A100;"), std::wstring::npos);
+    RunCases({{L"PM:CAL:STATE -1;PM:CAL:STATE?", {L"-1"}, {}}});
+    m_calBoard->WaitUntilIdle();
+    EXPECT_EQ(dm->GetCalibration(), 0);
+}
+
+TEST_F(AmplifierCommands, EepromTextEndsAtItsNulOrTheFirstErasedCell)
+{
+    struct Row
+    {
+        std::string contents;
+        std::wstring reply;
+    };
+    const Row rows[] = {
+        {":GENERAL;P1;RA", L":GENERAL;P1;RA"},              // then erased cells
+        {std::string("AB\0CD", 5), L"AB"},                  // NUL first
+        {"1 \xB5W", L"1 \u00B5W"},                          // system code page
+        {std::string(1100, 'x'), std::wstring(1023, L'x')}, // the last byte read is forced to 0
+        {"", L""},
+    };
+    for (const Row& r : rows)
+    {
+        Eeprom().SetContents(Bytes(r.contents));
+        EXPECT_EQ(Reply1(L"PM:CAL:EE_READ?"), r.reply) << r.contents.substr(0, 20);
+    }
+    Eeprom().Erase();
+}
+
+TEST_F(AmplifierCommands, SaveWritesTheRecordsTextIntoTheEeprom)
+{
+    Eeprom().Erase();
+    Run(L"PM:CAL:PN 777;PM:CAL:SAVE");
+    const std::wstring text = Reply1(L"PM:CAL:RAM_READ?");
+    EXPECT_EQ(text, m_amp->GetEEPROMText().str());
+    EXPECT_NE(text.find(L":GENERAL;P777;"), std::wstring::npos);
+    EXPECT_EQ(Reply1(L"PM:CAL:EE_READ?"), text);
+    Eeprom().Erase();
+}
+
+TEST_F(AmplifierCommands, RawEepromFileFromTheDrive)
+{
+    Eeprom().Erase();
+    std::filesystem::remove_all(s_dir / "Hard Disk");
+    RunCases({{L"PM:CAL:WR_ALL_AM_EE", {}, {126}}});
+    std::filesystem::create_directories(s_dir / "Hard Disk");
+    ASSERT_TRUE(platform::fs::ReplaceFileAtomically(L"\\Hard Disk\\EE1.TXT", ":GENERAL;PFILE"));
+    RunCases({
+        {L"PM:CAL:WR_ALL_AM_EE", {}, {}},
+        {L"PM:CAL:EE_READ?", {L":GENERAL;PFILE"}, {}},
+    });
+    std::filesystem::remove_all(s_dir / "Hard Disk");
+    Eeprom().Erase();
+}
+
+TEST_F(AmplifierCommands, LastAdcCount)
+{
+    CDataManager::GetInstance()->SetLMC(0, 31007);
+    EXPECT_EQ(Reply1(L"PM:CAL:ADC?"), L"31007");
+}
+
+TEST_F(AmplifierCommands, DefaultsGoToTheEepromAndTheUserBinsAreDeleted)
+{
+    for (int bin = 0; bin <= 5; ++bin)
+        ASSERT_TRUE(platform::fs::ReplaceFileAtomically(
+            CString::Formatted(L"\\Flash\\UsrCfg%d.txt", bin).GetString(), "x"));
+    Run(L"PM:CAL:PN 1;PM:CAL:VA 0,9,9");
+    RunCases({{L"PM:CAL:DEFAULT", {}, {}}});
+    EXPECT_EQ(m_amp->GetPartNumber(), L"90015912");
+    EXPECT_NE(m_amp->GetVoltAmpGain(0), 9.0);
+    EXPECT_EQ(Reply1(L"PM:CAL:EE_READ?"), m_amp->GetEEPROMText().str());
+    EXPECT_TRUE(platform::fs::ReadFile(L"\\Flash\\UsrCfg0.txt").has_value());
+    for (int bin = 1; bin <= 5; ++bin)
+        EXPECT_FALSE(
+            platform::fs::ReadFile(CString::Formatted(L"\\Flash\\UsrCfg%d.txt", bin).GetString())
+                .has_value())
+            << bin;
+    Eeprom().Erase();
+}
+
+TEST_F(AmplifierCommands, PulseGainMakesTheReadingOfTheMomentTheGivenValue)
+{
+    CLookupTable* lut = CLookupTable::GetInstance(0);
+    m_amp->SetPlsCalGain(L"2.004");
+    lut->m_pulseScale = -2.004f;
+    EXPECT_EQ(Reply1(L"PM:CAL:PULSE?"), L"2.004000e+00");
+
+    // No reading, or none that can be scaled: nothing changes.
+    for (float lmv : {0.0f, FLT_MIN / 2, -FLT_MIN, FLT_MAX, -FLT_MAX})
+    {
+        SetLMV(lmv);
+        RunCases({{L"PM:CAL:PULSE 1.0;PM:CAL:PULSE?", {L"2.004000e+00"}, {}}});
+        EXPECT_EQ(lut->m_pulseScale, -2.004f);
+    }
+
+    SetLMV(4.0f);
+    RunCases({{L"PM:CAL:PULSE 3;PM:CAL:PULSE?", {L"1.503000e+00"}, {}}});
+    EXPECT_FLOAT_EQ(lut->m_pulseScale, -1.503f);
+    // The same input now reads 3.
+    EXPECT_FLOAT_EQ(lut->m_pulseScale * (4.0f / -2.004f), 3.0f);
+    lut->m_pulseScale = -2.004f;
+}
