@@ -10,7 +10,10 @@
 
 namespace
 {
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 // The instrument's integers are 32 bits wide: a longer number saturates as it would
 // there, and an unsigned setting takes the 32-bit pattern (-1 is 4294967295).
@@ -124,7 +127,8 @@ DWORD CStreamPower::StreamThreadProc(LPVOID param)
     while (DM()->GetStreamingEnabled() != 0 && self->m_generation.load() == stream->generation)
     {
         char line[48];
-        std::snprintf(line, sizeof line, "%E\r\n", static_cast<double>(DM()->GetLMV(self->m_channel)));
+        std::snprintf(line, sizeof line, "%E\r\n",
+                      static_cast<double>(DM()->GetLMV(self->m_channel)));
         executive->SendRaw(line, stream->source, TRUE);
         Sleep(kStreamPeriodMs);
     }

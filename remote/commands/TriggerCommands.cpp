@@ -9,7 +9,10 @@
 
 namespace
 {
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 // The instrument's integers are 32 bits wide: a longer number saturates as it would there.
 int Int32(long n)
@@ -53,7 +56,8 @@ void CTrigHoldoff::ExecuteCommand(CRawCommand* raw)
 {
     const int ch = GetChannel(raw);
     if (raw->IsQuery())
-        return Reply(raw, CString::Formatted(L"%0.4f", static_cast<double>(DM()->GetTriggerHoldoff(ch))));
+        return Reply(
+            raw, CString::Formatted(L"%0.4f", static_cast<double>(DM()->GetTriggerHoldoff(ch))));
     float x = 0.0f;
     if (!CheckedFloat(raw, x) || !CheckRange(x >= 0.0f && x <= 210000.0f)) return;
     DM()->SetTriggerHoldoff(ch, x);

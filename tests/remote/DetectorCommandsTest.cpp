@@ -28,7 +28,10 @@ namespace
 using Replies = std::vector<std::wstring>;
 using Errors = std::vector<int>;
 
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 CStreamPower* g_stream = nullptr;
 
@@ -136,7 +139,8 @@ protected:
     {
         Executive()->Submit(CString(line), source);
         Replies replies;
-        for (auto& r : Sink(source).TakeReplies()) replies.push_back(r.text);
+        for (auto& r : Sink(source).TakeReplies())
+            replies.push_back(r.text);
         Errors errors;
         while (CErrorQueue::GetInstance()->GetCount() > 0)
         {
@@ -332,7 +336,8 @@ public:
         m_lines.push_back({text, flush != 0, platform::clock::NowMs(), self});
         m_cv.notify_all();
         // Real time bounds the hold only as a guard against a hung test.
-        m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_open || m_permits[self] > 0; });
+        m_cv.wait_for(lock, std::chrono::seconds(10),
+                      [&] { return m_open || m_permits[self] > 0; });
         if (m_permits[self] > 0) --m_permits[self];
     }
 
@@ -360,7 +365,8 @@ public:
     bool WaitExited(std::thread::id thread)
     {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_exited.count(thread) > 0; });
+        return m_cv.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return m_exited.count(thread) > 0; });
     }
     void Exited(std::thread::id thread)
     {

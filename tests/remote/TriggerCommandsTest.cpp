@@ -88,7 +88,8 @@ protected:
     {
         Executive()->Submit(CString(line), COMM_PORT_COM2);
         Replies replies;
-        for (auto& r : Sink(COMM_PORT_COM2).TakeReplies()) replies.push_back(r.text);
+        for (auto& r : Sink(COMM_PORT_COM2).TakeReplies())
+            replies.push_back(r.text);
         Errors errors;
         while (CErrorQueue::GetInstance()->GetCount() > 0)
         {
@@ -195,20 +196,19 @@ TEST_F(TriggerCommands, StartAndStopConditionsSetTheState)
         int stateAfter;
     };
     const Case cases[] = {
-        {L"PM:TRIG:START 0", 3, 0, 1}, // measures at once
-        {L"PM:TRIG:START 3", 0, 1, 0}, // armed
-        {L"PM:TRIG:START 1", 0, 1, 0},
-        {L"PM:TRIG:STOP 0", 0, 0, 1},  // nothing to wait for
-        {L"PM:TRIG:STOP 0", 2, 0, 0},  // still waits for its start
-        {L"PM:TRIG:STOP 3", 0, 0, 0},
-        {L"PM:TRIG:STOP 9", 0, 0, 0},  // refused: nothing changes
+        {L"PM:TRIG:START 0", 3, 0, 1},                               // measures at once
+        {L"PM:TRIG:START 3", 0, 1, 0},                               // armed
+        {L"PM:TRIG:START 1", 0, 1, 0}, {L"PM:TRIG:STOP 0", 0, 0, 1}, // nothing to wait for
+        {L"PM:TRIG:STOP 0", 2, 0, 0},                                // still waits for its start
+        {L"PM:TRIG:STOP 3", 0, 0, 0},  {L"PM:TRIG:STOP 9", 0, 0, 0}, // refused: nothing changes
     };
     for (const Case& c : cases)
     {
         DM()->SetTrigStart(0, static_cast<enumTriggerStart>(c.startBefore));
         DM()->SetTrigState(0, static_cast<enumTriggerState>(c.stateBefore));
         Run(c.line);
-        EXPECT_EQ(DM()->GetTrigState(0), c.stateAfter) << CString(c.line).ToUtf8() << " after start " << c.startBefore;
+        EXPECT_EQ(DM()->GetTrigState(0), c.stateAfter)
+            << CString(c.line).ToUtf8() << " after start " << c.startBefore;
         EXPECT_EQ(DM()->GetTrigState(1), 1) << "channel B untouched";
     }
 }
