@@ -15,6 +15,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cwchar>
+#include <cwctype>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,24 @@ CAnalogBoard* Board(int ch)
     CAnalogBoard* board = DM()->GetAnalogBoard(ch);
     if (!board) CCommand::ReportError(ERR_IDENTIFIER_NOT_VALID);
     return board;
+}
+
+// The decimal number at the start of a parameter: "INF", "NAN" and hexadecimal floats
+// are no decimal numbers, so they read as 0 as in the other commands.
+CString DecimalText(const CString& param)
+{
+    const std::wstring& t = param.str();
+    std::size_t begin = 0;
+    while (begin < t.size() && std::iswspace(static_cast<wint_t>(t[begin])))
+        ++begin;
+    std::size_t end = begin;
+    while (end < t.size() && t[end] != L'\0' && std::wcschr(L"0123456789+-.E", t[end]))
+        ++end;
+    return CString(t.substr(begin, end - begin));
+}
+double ToDouble(const CString& decimal)
+{
+    return std::wcstod(decimal.GetString(), nullptr);
 }
 
 using ExpanderGet = BYTE (CI2CInterface::*)(BYTE) const;
@@ -114,10 +134,14 @@ public:
         if (!CheckParamCount(raw, 3) || !CheckParamInt(raw, 0)) return;
         const long r = raw->GetParamInt(0);
         if (!CheckRange(r >= 0 && r < CAmplifierData::kRanges)) return;
+        const CString g = DecimalText(raw->GetParam(1));
+        const CString o = DecimalText(raw->GetParam(2));
+        // A value that overflows would put an infinity into the calibration.
+        if (!CheckRange(std::isfinite(ToDouble(g)) && std::isfinite(ToDouble(o)))) return;
         CAmplifierData* amp = Record(GetChannel(raw));
         if (!amp) return;
-        (amp->*gain)(raw->GetParam(1), static_cast<int>(r));
-        (amp->*offset)(raw->GetParam(2), static_cast<int>(r));
+        (amp->*gain)(g, static_cast<int>(r));
+        (amp->*offset)(o, static_cast<int>(r));
     }
 };
 

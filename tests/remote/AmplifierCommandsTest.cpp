@@ -310,6 +310,17 @@ TEST_F(AmplifierCommands, GainsAndOffsetsPerRange)
     EXPECT_DOUBLE_EQ(m_amp->GetVoltAmpOffset(2), -0.25);
     EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpGain(7), 3.25e-7);
     EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpOffset(7), 0.04);
+
+    // Decimal numbers only; one that overflows changes nothing.
+    RunCases({
+        {L"PM:CAL:VA 2,INF,NAN", {}, {}},
+        {L"PM:CAL:IA 7,1E999,0", {}, {201}},
+        {L"PM:CAL:IA 7,0,-1E999", {}, {201}},
+    });
+    EXPECT_EQ(m_amp->GetVoltAmpGain(2), 0.0);
+    EXPECT_EQ(m_amp->GetVoltAmpOffset(2), 0.0);
+    EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpGain(7), 3.25e-7);
+    EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpOffset(7), 0.04);
 }
 
 TEST_F(AmplifierCommands, CalibrationStepsStoreTheTrimsOfThePreviousStep)
@@ -325,6 +336,9 @@ TEST_F(AmplifierCommands, CalibrationStepsStoreTheTrimsOfThePreviousStep)
     m_calBoard->WaitUntilIdle();
     EXPECT_EQ(m_amp->GetOutputOffset(0), 100);
     EXPECT_NE(Reply1(L"PM:CAL:RAM_READ?").find(L":COMMON;A100;"), std::wstring::npos);
+    // A step number past 32 bits is held as the largest one, not wrapped into -1.
+    RunCases({{L"PM:CAL:STATE 99999999999999999999;PM:CAL:STATE?", {L"2147483647"}, {}}});
+    EXPECT_EQ(dm->GetCalibration(), 1);
     RunCases({{L"PM:CAL:STATE -1;PM:CAL:STATE?", {L"-1"}, {}}});
     m_calBoard->WaitUntilIdle();
     EXPECT_EQ(dm->GetCalibration(), 0);
