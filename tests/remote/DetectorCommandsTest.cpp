@@ -74,6 +74,7 @@ void Defaults()
     for (int ch = 0; ch < 2; ++ch)
     {
         DM()->SetDetectorData(ch, nullptr);
+        DM()->SetDetPresent(ch, 0);
         DM()->SetDetectorType(ch, 0);
         DM()->SetDetTimeDly(ch, 100);
         DM()->SetRMSFreq(ch, 5.027f);
