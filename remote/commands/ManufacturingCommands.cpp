@@ -156,7 +156,9 @@ void CDigBdVersion::ExecuteCommand(CRawCommand* raw)
 void CAmpBdVersion::ExecuteCommand(CRawCommand* raw)
 {
     if (!raw->IsQuery()) return ReportError(ERR_SYNTAX);
-    CAmplifierData* amp = DM()->GetAmplifierData(GetChannel(raw));
+    const int ch = GetChannel(raw);
+    // A channel past the counted boards may still hold an empty record.
+    CAmplifierData* amp = ch < DM()->GetAnalogChan() ? DM()->GetAmplifierData(ch) : nullptr;
     if (!amp) return ReportError(ERR_IDENTIFIER_NOT_VALID);
     Reply(raw, CString::Formatted(L"Rev:%s SN:%s Cal:%s", amp->GetRevNumber(), amp->GetSerNumber(),
                                   amp->GetCalDate()));

@@ -207,14 +207,22 @@ TEST_F(ManufacturingCommands, BoardVersions)
     amp.SetRevNumber(L"B");
     amp.SetSerNumber(L"30412");
     amp.SetCalDate(L"02FEB2026");
-    CDataManager::GetInstance()->SetAmplifierData(0, &amp);
-    CDataManager::GetInstance()->SetAmplifierData(1, nullptr);
+    CDataManager* dm = CDataManager::GetInstance();
+    const int boards = dm->GetAnalogChan();
+    dm->SetAnalogChan(2);
+    dm->SetAmplifierData(0, &amp);
+    dm->SetAmplifierData(1, nullptr);
     RunCases({
         {L"DIG:IDN?", {L"Rev:5"}, {}},
         {L"AMP:IDN?", {L"Rev:B SN:30412 Cal:02FEB2026"}, {}},
     });
     Executive()->SetChannel(COMM_PORT_COM2, 1);
     RunCases({{L"AMP:IDN?", {}, {115}}});
+    // One board counted: channel B has no board, whatever record it holds.
+    dm->SetAnalogChan(1);
+    dm->SetAmplifierData(1, &amp);
+    RunCases({{L"AMP:IDN?", {}, {115}}});
+    dm->SetAnalogChan(boards);
 }
 
 TEST_F(ManufacturingCommands, DebugChannelSwitch)
