@@ -86,7 +86,6 @@ struct ExpanderAccess
 using TextGet = CString (CAmplifierData::*)() const;
 using TextSet = BOOL (CAmplifierData::*)(const CString&);
 using GainSet = void (CAmplifierData::*)(const CString&, int);
-} // namespace
 
 // The bodies shared by the classes of one kind.
 class CAmplifierBodies : public CSettingCommand
@@ -144,6 +143,7 @@ public:
         (amp->*offset)(o, static_cast<int>(r));
     }
 };
+} // namespace
 
 void CAmpMode::ExecuteCommand(CRawCommand* raw)
 {
