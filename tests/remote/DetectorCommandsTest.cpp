@@ -442,10 +442,10 @@ protected:
         return result;
     }
 
+    // The reading as the measurement thread leaves it in LMV.
     static void SetReading(int ch, float value)
     {
-        DM()->SetLMV(ch, value);
-        ASSERT_EQ(DM()->GetLMV(ch), value);
+        DM()->LookupAs<float>(ch, CString(L"LMV"))->SetValue(value);
     }
 };
 } // namespace
