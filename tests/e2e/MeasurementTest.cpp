@@ -109,10 +109,9 @@ TEST_F(MeasurementTest, ChannelBSetUpRemotelyReadsItsLight)
     EXPECT_EQ(com2().Query("PM:L 633;PM:AUTO?"), "1");
     EXPECT_NEAR(SettledPower(0.001, 0.02), 0.001, 0.001 * 0.02);
     EXPECT_EQ(com2().Query("ERR?"), "0");
-}
-TEST_F(MeasurementTest, DisplayCommandsReachTheScreen)
-{
-    // The switch is posted to the view: the query follows once the frame has switched.
+
+    // Display commands reach the screen. The switch is posted to the view: the query
+    // follows once the frame has switched.
     com2().Send("DISP:SCR 102\r");
     std::string shown;
     for (int i = 0; i < 100 && shown != "102"; ++i)

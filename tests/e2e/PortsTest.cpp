@@ -54,7 +54,7 @@ TEST_F(PortsTest, EchoingPortsSendCharactersCarriageReturnLineFeedThenReply)
     EXPECT_EQ(com1().ReadBytes(expected.size() + 1), "\n" + expected);
 }
 
-TEST_F(PortsTest, BackspaceErasesWithOrWithoutEcho)
+TEST_F(PortsTest, LineEditingBackspaceAndHostLineEnds)
 {
     // COM1 echoes the wrong character, then the erase, then the rest.
     com1().Send("*IDX\bN?\r");
@@ -67,11 +67,9 @@ TEST_F(PortsTest, BackspaceErasesWithOrWithoutEcho)
     const std::string erased = "\b \b" + idn() + "\r\n";
     EXPECT_EQ(com2().ReadBytes(erased.size()), erased);
     EXPECT_EQ(com2().Query("ERR?"), "0");
-}
 
-TEST_F(PortsTest, HostLineEndsCarriageReturnLineFeed)
-{
-    // The line feed starts the next line and is trimmed away by the parser.
+    // CR LF line ends from the host: the line feed starts the next line and is
+    // trimmed away by the parser.
     com2().Send("*IDN?\r\n*IDN?\r\nBUILD?\r\n");
     EXPECT_EQ(com2().Line(), idn());
     EXPECT_EQ(com2().Line(), idn());
@@ -87,7 +85,7 @@ TEST_F(PortsTest, HostLineEndsCarriageReturnLineFeed)
     EXPECT_EQ(com1().ReadBytes(9), "ERR?\r\n0\r\n");
 }
 
-TEST_F(PortsTest, LongRepliesArriveWholeJoinedByCommas)
+TEST_F(PortsTest, RepliesArriveWholeLongOrFromThreePortsAtOnce)
 {
     // Replies of one line are joined by commas and end with one CR LF. 64 bytes of
     // reply (66 with CR LF) go out in one write, 126 (128) in two, 96 then 32; the
@@ -120,11 +118,8 @@ TEST_F(PortsTest, LongRepliesArriveWholeJoinedByCommas)
     ASSERT_GT(reply.size(), 1000u);
     com2().Send(line + "\r");
     EXPECT_EQ(com2().ReadBytes(reply.size() + 2), reply + "\r\n");
-}
 
-TEST_F(PortsTest, ThreePortsAtOnceEachGetTheirOwnWholeReplies)
-{
-    // Every port runs its lines on its own thread under the executive's lock: no reply
+    // Three ports at once. Every port runs its lines on its own thread under the executive's lock: no reply
     // is lost, doubled or cut into by another port's.
     constexpr int kLines = 40;
     std::string burst2, burst1;
@@ -136,7 +131,6 @@ TEST_F(PortsTest, ThreePortsAtOnceEachGetTheirOwnWholeReplies)
     com2().Send(burst2);
     com1().Send(burst1);
     com5().Send(burst2);
-    const std::string corr = "1.000000E+00 0.000000E+00 1.000000E+00";
     const std::string want2 = [&] {
         std::string s;
         for (int i = 0; i < kLines; ++i)
