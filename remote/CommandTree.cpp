@@ -5,7 +5,10 @@
 void CFolderElement::AddChild(CPathElement* child)
 {
     if (!child) return;
-    m_children[child->GetName()] = child;
+    CPathElement*& slot = m_children[child->GetName()];
+    // A replaced element stays alive: another keyword form may still name it.
+    if (slot && slot != child) m_replaced.push_back(slot);
+    slot = child;
 }
 
 CPathElement* CFolderElement::Find(const CString& name) const

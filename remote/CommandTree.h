@@ -6,6 +6,7 @@
 #include "platform/text/CString.h"
 
 #include <map>
+#include <vector>
 
 class CCommand;
 
@@ -44,6 +45,7 @@ public:
 
 private:
     std::map<CString, CPathElement*> m_children;
+    std::vector<CPathElement*> m_replaced;
 };
 
 // Registers a command under a keyword path from the root ("PM:DS:COUNT", "*IDN").
