@@ -221,6 +221,12 @@ TEST_F(PortsTest, ErrorsAreQueuedAndEchoedToCom1)
     const std::string expected = "BAR?\r\n116,Syntax Error\r\n \r\n";
     EXPECT_EQ(com1().ReadBytes(expected.size()), expected);
 
+    EXPECT_EQ(com2().Query("ERR?"), "116");
+
+    // "*STB?" answers no line at all, and is no error.
+    com2().Send("*STB?\r");
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+
     // Echo off: errors are only queued.
     com2().Send("ECHO 0\r");
     EXPECT_EQ(com2().Query("FOO?"), " ");
