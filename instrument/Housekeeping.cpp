@@ -1,5 +1,6 @@
 #include "instrument/Housekeeping.h"
 
+#include "datamap/Version.h"
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
 #include "datamap/QuorException.h"
@@ -145,9 +146,7 @@ void CHousekeeping::StartUp()
     if (count < 0) count = 0;
     m_count = count;
 
-    CString date = CDataManager::FormatBuildDate();
-    dm->SetIdentity(CString::Formatted(L"%s v%d.%d.%d %s %s", dm->GetInstrumentModel(), 1, 3, 4,
-                                       date, dm->GetInstrumentSerialNumber()));
+    dm->SetIdentity(ComposeIdentity(dm->GetInstrumentModel(), dm->GetInstrumentSerialNumber()));
 
     for (int ch = 0; ch < count; ++ch)
     {

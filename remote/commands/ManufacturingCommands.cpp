@@ -1,5 +1,6 @@
 #include "remote/commands/ManufacturingCommands.h"
 
+#include "datamap/Version.h"
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/FPGAInterface.h"
@@ -24,9 +25,7 @@ CDataManager* DM()
 void UpdateIdentityAndSave()
 {
     CDataManager* dm = DM();
-    dm->SetIdentity(CString::Formatted(L"%s v%d.%d.%d %s %s", dm->GetInstrumentModel(), 1, 3, 4,
-                                       CDataManager::FormatBuildDate(),
-                                       dm->GetInstrumentSerialNumber()));
+    dm->SetIdentity(ComposeIdentity(dm->GetInstrumentModel(), dm->GetInstrumentSerialNumber()));
     CFlashInterface::GetInstance()->SaveSettings(0);
     CFlashInterface::GetInstance()->SaveSettings(1);
 }
@@ -186,5 +185,6 @@ void EnableIlDebug::ExecuteCommand(CRawCommand* raw)
 void AppVersion::ExecuteCommand(CRawCommand* raw)
 {
     if (!raw->IsQuery()) return ReportError(ERR_SYNTAX);
-    Reply(raw, CString::Formatted(L"%d.%d.%d.%d %s %s\n", 1, 3, 4, 0, __DATE__, __TIME__));
+    Reply(raw, CString::Formatted(L"%d.%d.%d.%d %s %s\n", kVersionMajor, kVersionMinor, kVersionBuild, 0,
+                                  __DATE__, __TIME__));
 }

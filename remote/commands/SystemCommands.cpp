@@ -1,5 +1,6 @@
 #include "remote/commands/SystemCommands.h"
 
+#include "datamap/Version.h"
 #include "datamap/DataManager.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/FlashInterface.h"
@@ -92,7 +93,7 @@ void CBeep::ExecuteCommand(CRawCommand* raw)
 void CBuild::ExecuteCommand(CRawCommand* raw)
 {
     if (!raw->IsQuery()) return ReportError(ERR_SYNTAX);
-    Reply(raw, CString::Formatted(L"v%d.%d.%d", 1, 3, 4));
+    Reply(raw, CString::Formatted(L"v%d.%d.%d", kVersionMajor, kVersionMinor, kVersionBuild));
 }
 
 void CDelay::ExecuteCommand(CRawCommand* raw)

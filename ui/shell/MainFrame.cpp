@@ -1,5 +1,6 @@
 #include "ui/shell/MainFrame.h"
 
+#include "datamap/Version.h"
 #include "datamap/DataManager.h"
 #include "datamap/QuorException.h"
 #include "instrument/FPGAInterface.h"
@@ -189,7 +190,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     CString banner;
     banner.Format(L"\n__________________________________________________\n x174 App "
                   L"Version:%d.%d.%d.%d %s %s\n",
-                  1, 3, 4, 0, __DATE__, __TIME__);
+                  kVersionMajor, kVersionMinor, kVersionBuild, 0, __DATE__, __TIME__);
     OutputDebugString(banner.GetString());
     return 0;
 }
