@@ -8,7 +8,10 @@
 
 namespace
 {
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 // A number in the manner of the parameter conversion: decimal, no digits give 0,
 // held to the instrument's 32-bit range.

@@ -9,7 +9,10 @@
 
 namespace
 {
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 // The head's record, when the housekeeping scan found a head.
 CDetectorData* PresentHead(int ch)
@@ -26,7 +29,8 @@ void CAnalFilt::ExecuteCommand(CRawCommand* raw)
     if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= 4)) return;
     DM()->SetAnalogFilter(ch, static_cast<T_I2C_ANALOG_FILTER>(n));
     CI2CInterface::GetInstance()->SetFilter(static_cast<BYTE>(ch), static_cast<int>(n));
-    if (CDetectorData* det = PresentHead(ch)) det->SetAnalogFilter(static_cast<int>(n), IsFrontPanel(raw));
+    if (CDetectorData* det = PresentHead(ch))
+        det->SetAnalogFilter(static_cast<int>(n), IsFrontPanel(raw));
 }
 
 void CDigFilt::ExecuteCommand(CRawCommand* raw)
@@ -37,7 +41,8 @@ void CDigFilt::ExecuteCommand(CRawCommand* raw)
     if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= 10000)) return;
     // Also the window of the channel's moving-average filter.
     DM()->SetDigitalFilter(ch, static_cast<unsigned int>(n));
-    if (CDetectorData* det = PresentHead(ch)) det->SetDigitalFilter(static_cast<int>(n), IsFrontPanel(raw));
+    if (CDetectorData* det = PresentHead(ch))
+        det->SetDigitalFilter(static_cast<int>(n), IsFrontPanel(raw));
 }
 
 void CAnalogOut::ExecuteCommand(CRawCommand* raw)

@@ -9,18 +9,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <tuple>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 using store_test::Errors;
-using store_test::Replies;
 using store_test::Line;
+using store_test::Replies;
 
 namespace
 {
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 // A host on COM2 working on channel A's store; the store is idle, fill-once, empty
 // and of the default size before each test, and left so after it.
@@ -90,7 +93,8 @@ protected:
         store_test::Fit(0, 1);
         DM()->SetStoreRecording(0, 1);
         ASSERT_EQ(DM()->IsStoreRecording(0), 1);
-        for (int i = 1; i <= n; ++i) Store()->AddSample(static_cast<float>(i));
+        for (int i = 1; i <= n; ++i)
+            Store()->AddSample(static_cast<float>(i));
     }
 
     void Expect(const std::vector<std::tuple<const wchar_t*, Replies, Errors>>& cases)
@@ -111,7 +115,8 @@ std::filesystem::path DataStoreCommands::s_dir;
 std::string Dump(const CDataStore& store, const std::vector<float>& samples)
 {
     std::string text;
-    for (const std::string& line : CMeasurementFile::HeaderLines(store)) text += line;
+    for (const std::string& line : CMeasurementFile::HeaderLines(store))
+        text += line;
     for (float x : samples)
     {
         char line[32];
@@ -124,7 +129,8 @@ std::string Dump(const CDataStore& store, const std::vector<float>& samples)
 std::vector<float> Numbers(int first, int last)
 {
     std::vector<float> v;
-    for (int i = first; i <= last; ++i) v.push_back(static_cast<float>(i));
+    for (int i = first; i <= last; ++i)
+        v.push_back(static_cast<float>(i));
     return v;
 }
 } // namespace
@@ -226,9 +232,14 @@ TEST_F(DataStoreCommands, GetSendsTheSelectedSamplesRaw)
         const wchar_t* line;
         int first, last;
     } cases[] = {
-        {L"PM:DS:GET? +10", 91, 100}, {L"PM:DS:GET? +500", 1, 100}, {L"PM:DS:GET? -5", 1, 5},
-        {L"PM:DS:GET? 3-7", 3, 7},    {L"PM:DS:GET? 42", 42, 42},   {L"PM:DS:GET? +100", 1, 100},
-        {L"PM:DS:GET? 100", 100, 100}, {L"PM:DS:GET? 1-1", 1, 1},
+        {L"PM:DS:GET? +10", 91, 100},
+        {L"PM:DS:GET? +500", 1, 100},
+        {L"PM:DS:GET? -5", 1, 5},
+        {L"PM:DS:GET? 3-7", 3, 7},
+        {L"PM:DS:GET? 42", 42, 42},
+        {L"PM:DS:GET? +100", 1, 100},
+        {L"PM:DS:GET? 100", 100, 100},
+        {L"PM:DS:GET? 1-1", 1, 1},
         // Both signs: the '-' rule decides.
         {L"PM:DS:GET? +3-5", 3, 5},
         // Only the first parameter counts.
@@ -237,7 +248,8 @@ TEST_F(DataStoreCommands, GetSendsTheSelectedSamplesRaw)
     for (const auto& c : cases)
     {
         auto [replies, errors] = Line(c.line);
-        EXPECT_EQ(remote_test::Sink(COMM_PORT_COM2).TakeRaw(), Dump(*Store(), Numbers(c.first, c.last)))
+        EXPECT_EQ(remote_test::Sink(COMM_PORT_COM2).TakeRaw(),
+                  Dump(*Store(), Numbers(c.first, c.last)))
             << CString(c.line).ToUtf8();
         EXPECT_TRUE(replies.empty()) << CString(c.line).ToUtf8();
         EXPECT_TRUE(errors.empty()) << CString(c.line).ToUtf8();
@@ -247,10 +259,10 @@ TEST_F(DataStoreCommands, GetSendsTheSelectedSamplesRaw)
 TEST_F(DataStoreCommands, GetOutsideTheStoreSendsNothing)
 {
     Record(100);
-    for (const wchar_t* line : {L"PM:DS:GET? 0", L"PM:DS:GET? 101", L"PM:DS:GET? 7-3", L"PM:DS:GET? -200",
-                                L"PM:DS:GET?", L"PM:DS:GET? +0", L"PM:DS:GET? X", L"PM:DS:GET? 5-",
-                                L"PM:DS:GET? 99999999999", L"PM:DS:GET? +-9999999999999999999999",
-                                L"PM:DS:GET 5"})
+    for (const wchar_t* line :
+         {L"PM:DS:GET? 0", L"PM:DS:GET? 101", L"PM:DS:GET? 7-3", L"PM:DS:GET? -200", L"PM:DS:GET?",
+          L"PM:DS:GET? +0", L"PM:DS:GET? X", L"PM:DS:GET? 5-", L"PM:DS:GET? 99999999999",
+          L"PM:DS:GET? +-9999999999999999999999", L"PM:DS:GET 5"})
     {
         auto [replies, errors] = Line(line);
         EXPECT_EQ(errors, Errors{201}) << CString(line).ToUtf8();

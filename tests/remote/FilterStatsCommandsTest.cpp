@@ -10,8 +10,8 @@
 #include "remote/commands/FilterStatsCommands.h"
 
 #include <cfloat>
-#include <tuple>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using store_test::Errors;
 using store_test::Line;
@@ -19,7 +19,10 @@ using store_test::Replies;
 
 namespace
 {
-CDataManager* DM() { return CDataManager::GetInstance(); }
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
 
 // A host on COM2 working on channel A, the simulated board behind the I2C bus.
 class FilterStatsCommands : public ::testing::Test
@@ -180,7 +183,8 @@ TEST_F(FilterStatsCommands, AnalogOutputAndImpedance)
         Expect({{line.c_str(), {std::to_wstring(n)}, {}}});
         EXPECT_EQ(Bits(0x21, 3, 3), n); // U22 bits 3-4
     }
-    Expect({{L"PM:ANLG:OUT 4;PM:ANLG:OUT?", {L"3"}, {201}}, {L"PM:ANLG:OUT", {}, {126}},
+    Expect({{L"PM:ANLG:OUT 4;PM:ANLG:OUT?", {L"3"}, {201}},
+            {L"PM:ANLG:OUT", {}, {126}},
             {L"PM:ANLG:OUT A", {}, {106}}});
     Expect({{L"PM:ANLG:IMP 0;PM:ANALOG:IMP?", {L"0"}, {}}});
     EXPECT_EQ(Bits(0x23, 3, 1), 1); // U25 bit 3
@@ -202,14 +206,21 @@ TEST_F(FilterStatsCommands, StatisticsOfTheLastRun)
     store_test::Fit(0, 1);
     DM()->SetStoreSize(0, 4);
     DM()->SetStoreRecording(0, 1);
-    for (float x : {1.0f, 2.0f, 3.0f, 4.0f}) DM()->GetDataStore(0)->AddSample(x);
+    for (float x : {1.0f, 2.0f, 3.0f, 4.0f})
+        DM()->GetDataStore(0)->AddSample(x);
     Expect({{all, zeros, {}}}); // no statistics run yet
     DM()->GetDataStore(0)->ComputeStatistics();
-    Expect({{all, {L"4.000000E+00", L"1.000000E+00", L"3.000000E+00", L"2.500000E+00", L"1.290994E+00"}, {}},
+    Expect({{all,
+             {L"4.000000E+00", L"1.000000E+00", L"3.000000E+00", L"2.500000E+00", L"1.290994E+00"},
+             {}},
             {L"PM:STAT:SDEVIATION?", {L"1.290994E+00"}, {}}});
 
-    Expect({{L"PM:STAT:MAX 3", {}, {116}}, {L"PM:STAT:MIN 1", {}, {116}}, {L"PM:STAT:MAXMIN", {}, {116}},
-            {L"PM:STAT:MEAN", {}, {116}}, {L"PM:STAT:SDEV", {}, {116}}, {L"PM:STAT:CLEAR?", {}, {116}}});
+    Expect({{L"PM:STAT:MAX 3", {}, {116}},
+            {L"PM:STAT:MIN 1", {}, {116}},
+            {L"PM:STAT:MAXMIN", {}, {116}},
+            {L"PM:STAT:MEAN", {}, {116}},
+            {L"PM:STAT:SDEV", {}, {116}},
+            {L"PM:STAT:CLEAR?", {}, {116}}});
     EXPECT_EQ(DM()->GetDataStore(0)->GetCount(), 4u);
 
     Expect({{L"PM:STAT:CLEAR", {}, {}}, {all, zeros, {}}});
@@ -321,7 +332,8 @@ TEST_F(FilterStatsCommands, DetectorTemperature)
 {
     DM()->SetDetectorTemp(0, 25.12f);
     DM()->SetDetectorTemp(1, -3.5f);
-    Expect({{L"PM:TEMP?;PM:T?", {L"2.512000E+01", L"2.512000E+01"}, {}}, {L"PM:T 1", {}, {116}},
+    Expect({{L"PM:TEMP?;PM:T?", {L"2.512000E+01", L"2.512000E+01"}, {}},
+            {L"PM:T 1", {}, {116}},
             {L"PM:TEMP", {}, {116}}});
     remote_test::Executive()->SetChannel(COMM_PORT_COM2, 1);
     Expect({{L"PM:T?", {L"-3.500000E+00"}, {}}});

@@ -22,7 +22,8 @@ using Errors = std::vector<int>;
 // One object of the class under every form, as the keyword table registers it.
 inline void Register(std::initializer_list<const wchar_t*> forms, CCommand* command)
 {
-    for (const wchar_t* form : forms) remote_test::Executive()->AddCommand(CString(form), command);
+    for (const wchar_t* form : forms)
+        remote_test::Executive()->AddCommand(CString(form), command);
 }
 
 // The replies a line from a source leaves on COM2, and the errors it queued.
@@ -30,7 +31,8 @@ inline std::pair<Replies, Errors> Line(const wchar_t* line, int source = COMM_PO
 {
     remote_test::Executive()->Submit(CString(line), source);
     Replies replies;
-    for (auto& r : remote_test::Sink(COMM_PORT_COM2).TakeReplies()) replies.push_back(r.text);
+    for (auto& r : remote_test::Sink(COMM_PORT_COM2).TakeReplies())
+        replies.push_back(r.text);
     Errors errors;
     while (CErrorQueue::GetInstance()->GetCount() > 0)
     {
@@ -49,7 +51,8 @@ inline CDetectorData* Fit(int ch, int family)
     dm->SetDetectorType(ch, family);
     dm->SetDetectorData(ch, nullptr);
     if (!family) return nullptr;
-    CDetectorData* det = CDetectorData::CreateRecord(static_cast<BYTE>(ch), static_cast<BYTE>(family - 1));
+    CDetectorData* det =
+        CDetectorData::CreateRecord(static_cast<BYTE>(ch), static_cast<BYTE>(family - 1));
     auto image = board::BuildHeadImage(board::DefaultHead(family));
     if (!det->DecodeImage(image.data(), static_cast<UINT>(image.size()))) return nullptr;
     dm->SetDetectorData(ch, det);
