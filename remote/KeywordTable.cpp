@@ -1,7 +1,9 @@
 #include "remote/KeywordTable.h"
 
 #include "remote/commands/AmplifierCommands.h"
+#include "remote/commands/DataStoreCommands.h"
 #include "remote/commands/DetectorCommands.h"
+#include "remote/commands/FilterStatsCommands.h"
 #include "remote/commands/ImageCommand.h"
 #include "remote/commands/ManufacturingCommands.h"
 #include "remote/commands/MeasurementCommands.h"
@@ -55,8 +57,8 @@ const CommandClassEntry kCommands[] = {
     {L"CSatLevel", &MakeCommand<CSatLevel>, {L"PM:SATLEVEL"}},
     {L"CFilter", &MakeCommand<CFilter>, {L"PM:FILT", L"PM:FILTER"}},
     {L"CFreq", &MakeCommand<CFreq>, {L"PM:FREQ", L"PM:FREQUENCY"}},
-    {L"CAnalFilt", nullptr, {L"PM:ANLGFILT", L"PM:ANALOGFILTER"}},
-    {L"CDigFilt", nullptr, {L"PM:DIGFILT", L"PM:DIGITALFILTER"}},
+    {L"CAnalFilt", &MakeCommand<CAnalFilt>, {L"PM:ANLGFILT", L"PM:ANALOGFILTER"}},
+    {L"CDigFilt", &MakeCommand<CDigFilt>, {L"PM:DIGFILT", L"PM:DIGITALFILTER"}},
     {L"CLambda", &MakeCommand<CLambda>, {L"PM:L", L"PM:LAMBDA"}},
     {L"CMode", &MakeCommand<CMode>, {L"PM:MODE"}},
     {L"CPower", &MakeCommand<CPower>, {L"PM:P", L"PM:POWER"}},
@@ -66,7 +68,7 @@ const CommandClassEntry kCommands[] = {
     {L"CRange", &MakeCommand<CRange>, {L"PM:RAN", L"PM:RANGE"}},
     {L"CResponsivity", &MakeCommand<CResponsivity>, {L"PM:RESP", L"PM:RESPONSIVITY"}},
     {L"CRun", &MakeCommand<CRun>, {L"PM:RUN"}},
-    {L"CDetTemp", nullptr, {L"PM:T", L"PM:TEMP"}},
+    {L"CDetTemp", &MakeCommand<CDetTemp>, {L"PM:T", L"PM:TEMP"}},
     {L"CDetectorPower", &MakeCommand<CDetectorPower>, {L"PM:DP", L"PM:DPOWER"}},
     {L"CCorrectionParams", &MakeCommand<CCorrectionParams>, {L"PM:CORR"}},
     {L"CTempPoll", &MakeCommand<CTempPoll>, {L"PM:TEMPPOLL"}},
@@ -76,20 +78,20 @@ const CommandClassEntry kCommands[] = {
     {L"CZerovalue", &MakeCommand<CZerovalue>, {L"PM:ZEROVAL", L"PM:ZEROVALUE"}},
     {L"CUnits", &MakeCommand<CUnits>, {L"PM:UNIT", L"PM:UNITS"}},
     // PM:DS
-    {L"CBuffer", nullptr, {L"PM:DS:BUF", L"PM:DS:BUFFER"}},
-    {L"CBufferClear", nullptr, {L"PM:DS:CL", L"PM:DS:CLEAR"}},
-    {L"CBufferCount", nullptr, {L"PM:DS:C", L"PM:DS:COUNT"}},
-    {L"CBufferEnable", nullptr, {L"PM:DS:EN", L"PM:DS:ENABLE"}},
-    {L"CBufferInterval", nullptr, {L"PM:DS:INT", L"PM:DS:INTERVAL"}},
-    {L"CBufferSave", nullptr, {L"PM:DS:SAVEBUFFER", L"PM:DS:BUFFERSAVE"}},
-    {L"CBufferSize", nullptr, {L"PM:DS:SIZE"}},
-    {L"CBufferStart", nullptr, {L"PM:DS:START"}},
-    {L"CBufferStop", nullptr, {L"PM:DS:STOP"}},
-    {L"CBufferGet", nullptr, {L"PM:DS:GET"}},
-    {L"CBufferUnits", nullptr, {L"PM:DS:UNIT", L"PM:DS:UNITS"}},
+    {L"CBuffer", &MakeCommand<CBuffer>, {L"PM:DS:BUF", L"PM:DS:BUFFER"}},
+    {L"CBufferClear", &MakeCommand<CBufferClear>, {L"PM:DS:CL", L"PM:DS:CLEAR"}},
+    {L"CBufferCount", &MakeCommand<CBufferCount>, {L"PM:DS:C", L"PM:DS:COUNT"}},
+    {L"CBufferEnable", &MakeCommand<CBufferEnable>, {L"PM:DS:EN", L"PM:DS:ENABLE"}},
+    {L"CBufferInterval", &MakeCommand<CBufferInterval>, {L"PM:DS:INT", L"PM:DS:INTERVAL"}},
+    {L"CBufferSave", &MakeCommand<CBufferSave>, {L"PM:DS:SAVEBUFFER", L"PM:DS:BUFFERSAVE"}},
+    {L"CBufferSize", &MakeCommand<CBufferSize>, {L"PM:DS:SIZE"}},
+    {L"CBufferStart", &MakeCommand<CBufferStart>, {L"PM:DS:START"}},
+    {L"CBufferStop", &MakeCommand<CBufferStop>, {L"PM:DS:STOP"}},
+    {L"CBufferGet", &MakeCommand<CBufferGet>, {L"PM:DS:GET"}},
+    {L"CBufferUnits", &MakeCommand<CBufferUnits>, {L"PM:DS:UNIT", L"PM:DS:UNITS"}},
     // PM:ANLG and PM:ANALOG
-    {L"CAnalogOut", nullptr, {L"PM:ANLG:OUT", L"PM:ANALOG:OUT"}},
-    {L"CAnalogImpedance", nullptr, {L"PM:ANLG:IMP", L"PM:ANALOG:IMP"}},
+    {L"CAnalogOut", &MakeCommand<CAnalogOut>, {L"PM:ANLG:OUT", L"PM:ANALOG:OUT"}},
+    {L"CAnalogImpedance", &MakeCommand<CAnalogImpedance>, {L"PM:ANLG:IMP", L"PM:ANALOG:IMP"}},
     // PM:MAX, PM:MIN
     {L"CLambdaMax", &MakeCommand<CLambdaMax>, {L"PM:MAX:L", L"PM:MAX:LAMBDA"}},
     {L"CPowerMax", &MakeCommand<CPowerMax>, {L"PM:MAX:P", L"PM:MAX:POWER"}},
@@ -97,8 +99,8 @@ const CommandClassEntry kCommands[] = {
     {L"CLambdaMin", &MakeCommand<CLambdaMin>, {L"PM:MIN:L", L"PM:MIN:LAMBDA"}},
     {L"CPowerMin", &MakeCommand<CPowerMin>, {L"PM:MIN:P", L"PM:MIN:POWER"}},
     // PM:REF
-    {L"CRefValue", nullptr, {L"PM:REF:VAL", L"PM:REF:VALUE"}},
-    {L"CRefStore", nullptr, {L"PM:REF:STO", L"PM:REF:STORE"}},
+    {L"CRefValue", &MakeCommand<CRefValue>, {L"PM:REF:VAL", L"PM:REF:VALUE"}},
+    {L"CRefStore", &MakeCommand<CRefStore>, {L"PM:REF:STO", L"PM:REF:STORE"}},
     // PM:RMS
     {L"CRMSCutoffFreq", &MakeCommand<CRMSCutoffFreq>, {L"PM:RMS:FREQ", L"PM:RMS:FREQUENCY"}},
     {L"CRMSWindowSize", &MakeCommand<CRMSWindowSize>, {L"PM:RMS:TIME"}},
@@ -112,13 +114,13 @@ const CommandClassEntry kCommands[] = {
     {L"CTrigStopTime", &MakeCommand<CTrigStopTime>, {L"PM:TRIG:TIME"}},
     {L"CTrigHoldoff", &MakeCommand<CTrigHoldoff>, {L"PM:TRIG:HOLD", L"PM:TRIG:HOLDOFF"}},
     // PM:STAT
-    {L"CStatsMax", nullptr, {L"PM:STAT:MAX"}},
-    {L"CStatsMin", nullptr, {L"PM:STAT:MIN"}},
-    {L"CStatsMean", nullptr, {L"PM:STAT:MEAN"}},
-    {L"CStatsMaxMin", nullptr, {L"PM:STAT:MAXMIN"}},
-    {L"CStatsClear", nullptr, {L"PM:STAT:CLEAR"}},
-    {L"CStatsTypeSelection", nullptr, {L"PM:STAT:TYPE"}},
-    {L"CStatsSDev", nullptr, {L"PM:STAT:SDEV", L"PM:STAT:SDEVIATION"}},
+    {L"CStatsMax", &MakeCommand<CStatsMax>, {L"PM:STAT:MAX"}},
+    {L"CStatsMin", &MakeCommand<CStatsMin>, {L"PM:STAT:MIN"}},
+    {L"CStatsMean", &MakeCommand<CStatsMean>, {L"PM:STAT:MEAN"}},
+    {L"CStatsMaxMin", &MakeCommand<CStatsMaxMin>, {L"PM:STAT:MAXMIN"}},
+    {L"CStatsClear", &MakeCommand<CStatsClear>, {L"PM:STAT:CLEAR"}},
+    {L"CStatsTypeSelection", &MakeCommand<CStatsTypeSelection>, {L"PM:STAT:TYPE"}},
+    {L"CStatsSDev", &MakeCommand<CStatsSDev>, {L"PM:STAT:SDEV", L"PM:STAT:SDEVIATION"}},
     // PM:CAL
     {L"CABdCalData", &MakeCommand<CABdCalData>, {L"PM:CAL:RAM_READ"}},
     {L"AnalogCardEEpromRead", &MakeCommand<AnalogCardEEpromRead>, {L"PM:CAL:EE_READ"}},
