@@ -7,6 +7,7 @@
 #include "instrument/DetectorData.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace
 {
@@ -29,6 +30,15 @@ void CDataManager::SetLMV(int ch, float value)
     else if (mode == MODE_CW_INTEGRATE || mode == MODE_PULSE_CONTINUOUS ||
              mode == MODE_PULSE_SINGLE)
         over = m_el.LMP[ch]->GetValue() >= limit;
+    else if (GetUnits(ch) == UNITS_DBM)
+    {
+        // A level in dBm is mostly negative and is no multiple of its range: the test
+        // runs on the power it stands for, against 0.98 of the range's full power.
+        const float fs = r < kRanges ? GetRangeFullScale(ch, static_cast<int>(r)) : 0.0f;
+        const float watts = std::pow(10.0f, (value - 30.0f) / 10.0f) + GetScaledZeroOffset(ch);
+        over = fs != 0.0f && watts >= 0.98f * std::pow(10.0f, (fs - 30.0f) / 10.0f) &&
+               !m_scalingActive[ch].load(kRelaxed);
+    }
     else
         over = GetScaledZeroOffset(ch) + value >= limit && limit > 0.0f &&
                !m_scalingActive[ch].load(kRelaxed);

@@ -96,6 +96,35 @@ TEST_F(SetLmvTest, OverRangeMatrix)
     }
 }
 
+// A level in dBm is over range when the power it stands for reaches 0.98 of the
+// range's full power, whether the full scale in dBm is negative or positive.
+TEST_F(SetLmvTest, DbmLevelsAreTestedAsPower)
+{
+    dm->SetUnits(0, UNITS_DBM);
+    struct Case
+    {
+        float fullScale, value;
+        bool over;
+    } cases[] = {
+        {-20.69f, -20.69f, true},  // at full scale
+        {-20.69f, -20.77f, true},  // 0.982 of the full power
+        {-20.69f, -20.91f, false}, // 0.95
+        {10.0f, 9.95f, true},
+        {10.0f, 5.0f, false},
+        {0.0f, 50.0f, false}, // no full scale for the range
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        dm->SetRangeFullScale(0, 2, c.fullScale);
+        dm->SetLMV(0, c.value);
+        if (c.over)
+            EXPECT_EQ(dm->GetLMV(0), FLT_MAX);
+        else
+            EXPECT_EQ(dm->GetLMV(0), c.value);
+    }
+}
+
 TEST_F(SetLmvTest, HeldReadingsChangeNothing)
 {
     dm->SetLMV(0, 2.0f);
