@@ -99,6 +99,20 @@ TEST_F(MeasurementTest, ChannelBSetUpRemotelyReadsItsLight)
     EXPECT_EQ((b >> 7) & 15u, 2u) << statusB;
     EXPECT_NEAR(Number(lmvB), 0.0005, 0.0005 * 0.02);
 
+    // Over range shows as the largest float, in watts and in dBm alike.
+    for (const char* units : {"2", "6"})
+    {
+        com2().Send(std::string("PM:UNITS ") + units + ";PM:RAN 0\r");
+        std::string reading;
+        for (int i = 0; i < 100 && reading != "3.402823E+38"; ++i)
+        {
+            reading = com2().Query("PM:P?");
+            if (reading != "3.402823E+38") ::poll(nullptr, 0, 50);
+        }
+        EXPECT_EQ(reading, "3.402823E+38") << "units " << units;
+    }
+    com2().Send("PM:UNITS 2;PM:RAN " + std::to_string(range) + "\r");
+
     // The wavelength is the host's claim: at 650 nm the instrument divides by 0.3
     // while the head gives 0.4 A/W, so it reads 4/3 of the light.
     EXPECT_EQ(com2().Query("PM:L 650;PM:L?"), "650");
