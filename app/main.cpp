@@ -14,6 +14,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -73,6 +75,15 @@ int main(int argc, char** argv)
         }
     theBoard.Attach();
     static board::Acquisition acquisition(theBoard);
+    try
+    {
+        std::ifstream in(opts.boardFile, std::ios::binary);
+        acquisition.Configure(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    catch (const std::exception& e)
+    {
+        return Fail(opts.boardFile + ": " + e.what());
+    }
 
     if (!platform::serial::ConfigurePorts(opts.com1, opts.com2, opts.com5, stdout, &err))
         return Fail(err);
