@@ -18,8 +18,9 @@ struct SinkState
     std::string raw;
 };
 
-RecordingSink g_sinks[COMM_PORT_COUNT];
-SinkState g_state[COMM_PORT_COUNT];
+// Never destroyed: port threads may still write to them while the process exits.
+RecordingSink* const g_sinks = new RecordingSink[COMM_PORT_COUNT];
+SinkState* const g_state = new SinkState[COMM_PORT_COUNT];
 std::atomic<int> g_beeps{0};
 std::atomic<int> g_lastBeep{0};
 
@@ -107,10 +108,10 @@ RecordingSink& Sink(int source)
 
 void ClearSinks()
 {
-    for (auto& s : g_sinks)
+    for (RecordingSink* s = g_sinks; s != g_sinks + COMM_PORT_COUNT; ++s)
     {
-        s.TakeReplies();
-        s.TakeRaw();
+        s->TakeReplies();
+        s->TakeRaw();
     }
 }
 
