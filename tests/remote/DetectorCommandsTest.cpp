@@ -492,7 +492,9 @@ TEST_F(Streaming, LinesOfTheReadingEvery50Ms)
         EXPECT_EQ(lines[i].thread, writer) << i;
         if (i)
         {
-            EXPECT_EQ(lines[i].ms - lines[i - 1].ms, 50u) << i;
+            // At least the 50 ms pause; another thread's Sleep on the shared simulated
+            // clock can only add to it.
+            EXPECT_GE(lines[i].ms - lines[i - 1].ms, 50u) << i;
         }
     }
     // Raw lines only: no reply objects.
