@@ -95,18 +95,7 @@ protected:
     // The replies of one line sent on COM2, and the errors it left (oldest first).
     std::pair<Replies, Errors> Run(const wchar_t* line)
     {
-        Executive()->Submit(CString(line), COMM_PORT_COM2);
-        Replies replies;
-        for (auto& r : Sink(COMM_PORT_COM2).TakeReplies())
-            replies.push_back(r.text);
-        Errors errors;
-        while (CErrorQueue::GetInstance()->GetCount() > 0)
-        {
-            CErrorReply* e = CErrorQueue::GetInstance()->Pop(TRUE);
-            errors.push_back(e->GetCode());
-            CErrorReply::Release(e);
-        }
-        return {replies, errors};
+        return remote_test::RunLine(line);
     }
     void RunCases(std::initializer_list<Case> cases)
     {

@@ -6,6 +6,7 @@
 #include "remote/Reply.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace
@@ -133,5 +134,40 @@ void DrainErrors()
     CErrorQueue* q = CErrorQueue::GetInstance();
     while (q->GetCount() > 0)
         CErrorReply::Release(q->Pop(TRUE));
+}
+} // namespace remote_test
+
+namespace remote_test
+{
+std::vector<int> TakeErrors()
+{
+    std::vector<int> errors;
+    while (CErrorQueue::GetInstance()->GetCount() > 0)
+    {
+        CErrorReply* e = CErrorQueue::GetInstance()->Pop(TRUE);
+        errors.push_back(e->GetCode());
+        CErrorReply::Release(e);
+    }
+    return errors;
+}
+
+std::pair<std::vector<std::wstring>, std::vector<int>> RunLine(const wchar_t* line, int source,
+                                                               int replySource)
+{
+    Executive()->Submit(CString(line), source);
+    std::vector<std::wstring> replies;
+    for (auto& r : Sink(replySource < 0 ? source : replySource).TakeReplies())
+        replies.push_back(r.text);
+    return {replies, TakeErrors()};
+}
+
+void ExpectLines(const std::vector<LineCase>& cases, int source)
+{
+    for (const LineCase& c : cases)
+    {
+        auto [replies, errors] = RunLine(c.line, source);
+        EXPECT_EQ(replies, c.replies) << CString(c.line).ToUtf8();
+        EXPECT_EQ(errors, c.errors) << CString(c.line).ToUtf8();
+    }
 }
 } // namespace remote_test

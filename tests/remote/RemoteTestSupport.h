@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SentReply
@@ -40,4 +41,19 @@ int BeepCount();
 int LastBeepMs();
 // Empties the error queue.
 void DrainErrors();
+// The errors queued so far, oldest first; the queue is left empty.
+std::vector<int> TakeErrors();
+// Submits a line from a source: the replies it left on replySource (-1: the source's own)
+// and the errors it queued.
+std::pair<std::vector<std::wstring>, std::vector<int>> RunLine(const wchar_t* line,
+                                                               int source = COMM_PORT_COM2,
+                                                               int replySource = -1);
+struct LineCase
+{
+    const wchar_t* line;
+    std::vector<std::wstring> replies;
+    std::vector<int> errors;
+};
+// Runs each line from the source and expects its replies and errors.
+void ExpectLines(const std::vector<LineCase>& cases, int source = COMM_PORT_COM2);
 } // namespace remote_test

@@ -29,18 +29,7 @@ inline void Register(std::initializer_list<const wchar_t*> forms, CCommand* comm
 // The replies a line from a source leaves on COM2, and the errors it queued.
 inline std::pair<Replies, Errors> Line(const wchar_t* line, int source = COMM_PORT_COM2)
 {
-    remote_test::Executive()->Submit(CString(line), source);
-    Replies replies;
-    for (auto& r : remote_test::Sink(COMM_PORT_COM2).TakeReplies())
-        replies.push_back(r.text);
-    Errors errors;
-    while (CErrorQueue::GetInstance()->GetCount() > 0)
-    {
-        CErrorReply* e = CErrorQueue::GetInstance()->Pop(TRUE);
-        errors.push_back(e->GetCode());
-        CErrorReply::Release(e);
-    }
-    return {replies, errors};
+    return remote_test::RunLine(line, source, COMM_PORT_COM2);
 }
 
 // A head of a family (1 to 5) on a channel as the detector scan leaves it, or none (0).

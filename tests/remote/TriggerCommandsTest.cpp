@@ -86,28 +86,12 @@ protected:
 
     std::pair<Replies, Errors> Run(const wchar_t* line)
     {
-        Executive()->Submit(CString(line), COMM_PORT_COM2);
-        Replies replies;
-        for (auto& r : Sink(COMM_PORT_COM2).TakeReplies())
-            replies.push_back(r.text);
-        Errors errors;
-        while (CErrorQueue::GetInstance()->GetCount() > 0)
-        {
-            CErrorReply* e = CErrorQueue::GetInstance()->Pop(TRUE);
-            errors.push_back(e->GetCode());
-            CErrorReply::Release(e);
-        }
-        return {replies, errors};
+        return remote_test::RunLine(line);
     }
 
-    void Expect(const std::vector<std::tuple<const wchar_t*, Replies, Errors>>& cases)
+    void Expect(const std::vector<remote_test::LineCase>& cases)
     {
-        for (const auto& [line, replies, errors] : cases)
-        {
-            auto [r, e] = Run(line);
-            EXPECT_EQ(r, replies) << CString(line).ToUtf8();
-            EXPECT_EQ(e, errors) << CString(line).ToUtf8();
-        }
+        remote_test::ExpectLines(cases);
     }
 
     // Marks the channel's look-up table as mid-measurement, to see a reset.
