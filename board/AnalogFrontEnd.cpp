@@ -163,7 +163,7 @@ HeadDescription ToDescription(const HeadOptics& optics)
 {
     HeadDescription d;
     d.family = optics.family;
-    d.attSerial = optics.attenuator ? "A" : "";
+    if (optics.attenuator) d.attSerial = "A";
     d.table = optics.table;
     return d;
 }
