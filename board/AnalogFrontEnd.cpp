@@ -163,7 +163,7 @@ HeadDescription ToDescription(const HeadOptics& optics)
 {
     HeadDescription d;
     d.family = optics.family;
-    if (optics.attenuator) d.attSerial = "A";
+    if (optics.attenuator) d.attSerial.push_back('A');
     d.table = optics.table;
     return d;
 }
