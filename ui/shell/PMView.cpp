@@ -294,6 +294,9 @@ LRESULT CPMView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         if (m_menus.empty()) return 0; // no menu to move to
         SetMenuFocus(static_cast<LONG>(lParam) >= 1 ? GetNextMenuIndex() : GetPrevMenuIndex());
         return 0;
+    case WM_PM_SHOW:
+        OnShowElement(wParam, lParam);
+        return 0;
     case WM_PM_SWITCHVIEW:
         if (wParam != 0)
             if (CMainFrame* frame = dynamic_cast<CMainFrame*>(GetParent()))

@@ -67,8 +67,23 @@ public:
     void OnPaint() override;
     void OnSetFocus(CWnd* oldWnd) override;
 
+    // Front-panel keys: click, activity; while on, soft keys, key commands and the
+    // view's own keys; then the key goes on to the frame (arrows excepted).
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Runs the steps in order; always TRUE.
+    BOOL ExecuteKeyCommand(CKeyCommand* list);
+    // WM_PM_SHOW: one SHOW step for child wParam with lParam.
+    void OnShowElement(WPARAM wParam, LPARAM lParam);
+    // Group 1 or more shows that group; 0 or less turns to the next page of the shown one.
+    void SelectSoftKeyGroup(int group);
+    // The END key's start of the system shell ("explorer.exe"); tests replace it.
+    using ShellStarter = BOOL (*)(const wchar_t* program);
+    static ShellStarter SetShellStarter(ShellStarter fn);
+
 private:
     void CreateChildren(const CXMLView& record);
+    void ZeroKey(int ch);
+    void StoreReference(int ch);
     template <class F> void Guarded(PMControl* child, F&& fn);
 
     int m_viewId = 0;

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/HintText.h"
+#include "ui/controls/SoftKey.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
 
@@ -104,7 +105,7 @@ ControlClassRow g_controls[] = {
 };
 
 SoftKeyClassRow g_softKeys[] = {
-    {0, "CSoftKey", nullptr},         {67, "CDigFiltKey", nullptr},
+    {0, "CSoftKey", &MakeSoftKey},       {67, "CDigFiltKey", nullptr},
     {68, "CSaveBufferKey", nullptr},  {69, "CAnalFiltKey", nullptr},
     {70, "CAnPlusDigKey", nullptr},   {71, "CRangeModeKey", nullptr},
     {92, "CSoftTriggerKey", nullptr}, {96, "CDoNothingKey", nullptr},

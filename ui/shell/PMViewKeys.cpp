@@ -1,0 +1,412 @@
+// The view's keys and key commands.
+#include "ui/shell/PMView.h"
+
+#include "datamap/DataManager.h"
+#include "datamap/DataStore.h"
+#include "instrument/FPGAInterface.h"
+#include "instrument/LookupTable.h"
+#include "instrument/PowerManagement.h"
+#include "platform/kernel/Debug.h"
+#include "remote/CommandExecutive.h"
+#include "ui/controls/ClrStatic.h"
+#include "ui/controls/SoftKey.h"
+#include "ui/shell/MainFrame.h"
+#include "ui/shell/XMLRecords.h"
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+// Key-command codes.
+enum : unsigned int
+{
+    kShow = 0x8001,
+    kHighlight = 0x8003,
+    kChangeView = 0x8005,
+    kSwapChannel = 0x8006,
+    kToggleKey = 0x8007,
+    kState = 0x8009,
+    kReset = 0x800B,
+    kPrevious = 0x800D,
+    kEditControl = 0x800F,
+    kDownload = 0x8011,
+    kFilterMode = 0x8012,
+    kRangeMode = 0x8013,
+    kMathDisp = 0x8014,
+    kSaveBuffer = 0x8017,
+    kSoftTrigger = 0x8018,
+    kClearStats = 0x8019,
+    kStoreRefA = 0x801A,
+    kStoreRefB = 0x801B,
+    kStandby = 0x801C,
+    kZoom = 0x801D,
+    kGroup = 0x801E,
+};
+
+constexpr int kFrontPanel = 2;
+constexpr int kPageKeys = 4;
+
+BOOL NoShell(const wchar_t* program)
+{
+    // No system shell to hand over to on this platform.
+    OutputDebugString((CString(L"No system shell: ") + program).GetString());
+    return FALSE;
+}
+std::atomic<CPMView::ShellStarter> g_shellStarter{&NoShell};
+
+void Submit(const CString& line)
+{
+    CCommandExecutive::GetInstance()->Submit(line, kFrontPanel);
+}
+
+void Raise(CSoftKey* key)
+{
+    key->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+void Lower(CSoftKey* key)
+{
+    key->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+} // namespace
+
+CPMView::ShellStarter CPMView::SetShellStarter(ShellStarter fn)
+{
+    return g_shellStarter.exchange(fn ? fn : &NoShell);
+}
+
+void CPMView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    CFPGAInterface::GetInstance()->KeyClick();
+    const int state = dm->GetPwrMgmtState();
+    CPowerManagement::GetInstance()->OnActivity();
+    const int ch = dm->GetChannel(3);
+
+    if (state == PWR_MGMT_ON)
+    {
+        if (nChar >= VK_F1 && nChar <= VK_F1 + 11)
+        {
+            for (PMControl* c : m_softKeys)
+            {
+                auto* key = dynamic_cast<CSoftKey*>(c);
+                if (key && key->GetKeyCode() == static_cast<int>(nChar) && key->IsEnabled())
+                {
+                    ExecuteKeyCommand(key->GetCommands());
+                    break;
+                }
+            }
+        }
+        else
+        {
+            // A step may switch views, not add or drop key commands: the list stays.
+            for (const auto& kc : m_keyCommands)
+                if (kc->GetKeyCode() == static_cast<int>(nChar)) ExecuteKeyCommand(kc.get());
+        }
+
+        switch (nChar)
+        {
+        case VK_RIGHT:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_UP:
+        {
+            BOOL back = nChar == VK_LEFT || nChar == VK_UP;
+            if (CWnd* next = GetNextDlgTabItem(CWnd::GetFocus(), back)) next->SetFocus();
+            return;
+        }
+        case VK_END:
+            g_shellStarter.load()(L"explorer.exe");
+            PostQuitMessage(0);
+            break;
+        case VK_RETURN:
+            // Menus take Apply(0); no menu class is built yet, so there is none to apply.
+            break;
+        case 'H':
+            Submit(CString::Formatted(L"PM:RUN %d", dm->GetRun() ? 0 : 1));
+            break;
+        case 'Z':
+            ZeroKey(ch);
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (CWnd* parent = GetParent())
+        parent->PostMessage(WM_KEYDOWN, nChar,
+                            static_cast<LPARAM>((nRepCnt & 0xFFFF) | ((nFlags & 0xFFFF) << 16)));
+}
+
+void CPMView::ZeroKey(int ch)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    EnterCriticalSection(&m_zeroLock);
+    dm->SetMeasPriority(254);
+    if (dm->GetZeroOffsetEnable(ch) == 1)
+    {
+        dm->SetZeroOffsetEnable(ch, 0);
+        dm->SetZeroOffset(ch, 0.0f);
+    }
+    else if (dm->GetDetPresent(ch) == 1)
+    {
+        float value = dm->GetDetectorType(ch) == 2 ? dm->GetLMV(ch) : dm->GetLMVBU(ch);
+        if (!(value > -FLT_MAX && value < FLT_MAX))
+            value = dm->GetRangeFullScale(ch, dm->GetRange(ch));
+        dm->SetZeroOffset(ch, value);
+        enumUnitType units = dm->GetUnits(ch);
+        dm->SetOffsetUnits(ch, units == UNITS_DBM ? UNITS_WATTS : units);
+        dm->SetZeroOffsetEnable(ch, 1);
+    }
+    ::Sleep(250);
+    CMainFrame* frame = GetMainFrame();
+    CPMView* shown = frame ? frame->GetCurrentView() : nullptr;
+    dm->SetMeasPriority(shown ? shown->GetPriority() : m_priority);
+    LeaveCriticalSection(&m_zeroLock);
+}
+
+void CPMView::StoreReference(int ch)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    int priority = dm->GetMeasPriority();
+    dm->SetMeasPriority(75);
+    ::Sleep(250);
+    float value = dm->GetLMV(ch);
+    dm->SetMeasPriority(priority);
+
+    if (static_cast<double>(value) >= static_cast<double>(FLT_MAX)) value = 0.0f;
+    dm->SetRefValue(ch, value);
+    enumUnitType units = dm->GetUnits(ch);
+    dm->SetRefUnits(ch, units);
+
+    int index = CDataManager::kNoPrefix;
+    if (std::fabs(static_cast<double>(value)) > 1.1754943508222875e-38 &&
+        CDataManager::IsUnitPrefixable(units))
+    {
+        while (std::fabs(static_cast<double>(value)) < 1.0 && index >= 2)
+        {
+            value *= 1000.0f;
+            --index;
+        }
+        while (std::fabs(static_cast<double>(value)) >= 1000.0 && index < 9)
+        {
+            value *= 0.001f;
+            ++index;
+        }
+    }
+    dm->SetRefValueScaled(ch, value);
+    dm->SetRefUnitPrefixIndex(ch, index);
+}
+
+void CPMView::OnShowElement(WPARAM wParam, LPARAM lParam)
+{
+    CKeyCommand list;
+    list.AddCommand(kShow, static_cast<int>(wParam), static_cast<int>(lParam));
+    ExecuteKeyCommand(&list);
+}
+
+BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
+{
+    if (!list) return TRUE;
+    CDataManager* dm = CDataManager::GetInstance();
+    for (int i = 0; i < list->GetCount(); ++i)
+    {
+        const VCmdStruct step = list->GetCommand(i);
+        const int ch = dm->GetChannel(3);
+        CWnd* child = GetDlgItem(step.target);
+        switch (step.code)
+        {
+        case kShow:
+            if (auto* key = dynamic_cast<CSoftKey*>(child))
+            {
+                key->SetEnabled(step.param != 0);
+                if (step.param != 0)
+                    Raise(key);
+                else
+                    Lower(key);
+            }
+            else if (child)
+                child->ShowWindow(step.param);
+            break;
+        case kHighlight:
+            if (auto* text = dynamic_cast<CClrStatic*>(child))
+            {
+                int index = step.param != 0 ? text->m_hilightColor : text->m_backColor;
+                if (index >= 0 && index < kSchemeColors) text->SetBkColor(GetColor(index));
+            }
+            break;
+        case kChangeView:
+            if (CMainFrame* frame = GetMainFrame()) frame->SwitchView(step.target);
+            break;
+        case kSwapChannel:
+        {
+            dm->SetCurrentChannel(dm->GetChannel(4));
+            Refresh(TRUE);
+            CMainFrame* frame = GetMainFrame();
+            if (CPMView* shown = frame ? frame->GetCurrentView() : nullptr)
+                shown->SendMessage(WM_PM_SWITCHVIEW, 101, 0);
+            dm->SetSettingsChanged(1);
+            break;
+        }
+        case kToggleKey: // bar graphs and needle meters: no such class yet
+        case kReset:     // bar graphs, histograms and needle meters: likewise
+        case kZoom:      // needle meters
+        case kEditControl: // integer edit menus
+            break;
+        case kState:
+            if (auto* key = dynamic_cast<CSoftKey*>(child)) key->SetState(step.param, FALSE);
+            break;
+        case kPrevious:
+            if (CMainFrame* frame = GetMainFrame()) frame->SwitchToPreviousView();
+            break;
+        case kDownload:
+            // 1 (application download) and 2, 3 (image writers) have no object here yet.
+            if (step.param == 0)
+            {
+                dm->SetHintText(L" ");
+                if (CMainFrame* frame = GetMainFrame()) frame->SwitchToPreviousView();
+            }
+            break;
+        case kFilterMode:
+            Submit(CString::Formatted(L"PM:CHAN %d", ch + 1));
+            Submit(CString::Formatted(L"FILTER %d", step.param));
+            break;
+        case kRangeMode:
+            Submit(CString::Formatted(L"PM:CHAN %d", ch + 1));
+            Submit(CString::Formatted(L"AUTORANGE %d", step.param));
+            break;
+        case kMathDisp:
+            dm->SetMathDisp(step.param);
+            break;
+        case kSaveBuffer:
+            if (CDataStore* store = dm->GetDataStore(ch)) store->Save();
+            break;
+        case kSoftTrigger:
+        {
+            int trig = dm->GetTrigState(ch);
+            if (trig == 0)
+            {
+                if (CLookupTable* table = CLookupTable::GetInstance(ch)) table->ResetStatistics();
+                dm->SetTrigState(ch, TRIGGER_STATE_TRIGGERED);
+            }
+            else if (trig == 1)
+                dm->SetTrigState(ch, TRIGGER_STATE_ARMED);
+            break;
+        }
+        case kClearStats:
+            if (CDataStore* store = dm->GetDataStore(ch))
+            {
+                if (store->IsPartlyFilled())
+                    store->Stop();
+                else
+                {
+                    store->SetRecording(0);
+                    store->Clear();
+                    store->SetRecording(1);
+                }
+            }
+            break;
+        case kStoreRefA:
+            StoreReference(0);
+            break;
+        case kStoreRefB:
+            StoreReference(1);
+            break;
+        case kStandby:
+            CPowerManagement::GetInstance()->Sleep();
+            break;
+        case kGroup:
+            if (dynamic_cast<CSoftKey*>(child)) SelectSoftKeyGroup(step.param);
+            break;
+        default: // TOGGLE, TOGGLEHI, ENABLE, COLOR, STATDISP, message numbers, others
+            break;
+        }
+    }
+    return TRUE;
+}
+
+void CPMView::SelectSoftKeyGroup(int group)
+{
+    auto keyAt = [](PMControl* c) { return dynamic_cast<CSoftKey*>(c); };
+    std::vector<CSoftKey*> all;
+    for (PMControl* c : m_softKeys)
+        if (CSoftKey* k = keyAt(c)) all.push_back(k);
+    std::vector<CSoftKey*> shown;
+    for (PMControl* c : m_shownSoftKeys)
+        if (CSoftKey* k = keyAt(c)) shown.push_back(k);
+
+    if (group >= 1)
+    {
+        int current = shown.empty() ? 0 : shown.front()->GetGroup();
+        if (current == group) return;
+        shown.clear();
+        for (CSoftKey* k : all)
+        {
+            if (k->GetGroup() == group)
+                shown.push_back(k);
+            else
+                k->SetEnabled(FALSE);
+        }
+        bool anyMarked = false;
+        for (CSoftKey* k : shown)
+            if (k->IsShownInGroup())
+            {
+                anyMarked = true;
+                k->SetEnabled(TRUE);
+                Raise(k);
+            }
+        if (!anyMarked)
+            for (size_t i = 0; i < shown.size(); ++i)
+            {
+                CSoftKey* k = shown[i];
+                bool on = i < static_cast<size_t>(kPageKeys);
+                k->SetEnabled(on);
+                k->SetShownInGroup(on);
+                if (on)
+                    Raise(k);
+                else
+                    Lower(k);
+            }
+    }
+    else
+    {
+        if (shown.empty())
+        {
+            int g = 0;
+            for (CSoftKey* k : all)
+            {
+                if (!k->IsEnabled()) continue;
+                if (g == 0) g = k->GetGroup();
+                if (k->GetGroup() == g)
+                    shown.push_back(k);
+                else
+                    k->SetEnabled(FALSE);
+            }
+        }
+        int n = 0;
+        for (size_t i = 0; i < shown.size() && n < kPageKeys; ++i)
+        {
+            CSoftKey* k = shown[i];
+            if (!k->IsEnabled()) continue;
+            ++n;
+            CSoftKey* partner = nullptr;
+            for (size_t j = i + 1; j < shown.size() && !partner; ++j)
+                if (shown[j]->GetKeyCode() == k->GetKeyCode()) partner = shown[j];
+            for (size_t j = 0; j < i && !partner; ++j)
+                if (shown[j]->GetKeyCode() == k->GetKeyCode()) partner = shown[j];
+            if (partner)
+            {
+                k->SetEnabled(FALSE);
+                k->SetShownInGroup(FALSE);
+                Lower(k);
+                partner->SetEnabled(TRUE);
+                partner->SetShownInGroup(TRUE);
+                Raise(partner);
+            }
+            else
+                k->SetShownInGroup(TRUE);
+        }
+    }
+    m_shownSoftKeys.assign(shown.begin(), shown.end());
+}
