@@ -7,6 +7,7 @@
 #include "board/Board.h"
 #include "board/BoardConfig.h"
 #include "board/HeadConfig.h"
+#include "board/NorFlash.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gui/Gui.h"
 #include "platform/serial/Serial.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         return Fail(opts.boardFile + ": " + e.what());
     }
     static board::Board theBoard(config, opts.dataDir);
+    theBoard.SetNorFlash(new board::NorFlash(board::NorFlash::Model{}, opts.dataDir + "/board/nor.bin"));
     for (int ch = 0; ch < 2; ++ch)
         if (config.channels[ch].head && ch < config.analogBoards)
         {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,10 +99,19 @@ void NorFlash::Load()
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) throw std::runtime_error("cannot open " + m_path);
     struct stat st{};
-    if (::fstat(m_fd, &st) == 0 && st.st_size < static_cast<off_t>(kSize))
-        if (::ftruncate(m_fd, kSize) != 0) throw std::runtime_error("cannot size " + m_path);
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_size < static_cast<off_t>(kSize) &&
+        ::ftruncate(m_fd, kSize) != 0)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_fd < 0)
+    {
+        // The flash still works, in memory only.
+        std::fprintf(stderr, "NOR flash: cannot keep %s\n", m_path.c_str());
+        return;
+    }
     // Only the chunks that hold data are read; holes are erased flash.
     off_t pos = 0;
     while (pos < static_cast<off_t>(kSize))
