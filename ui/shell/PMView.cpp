@@ -297,6 +297,9 @@ LRESULT CPMView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PM_SHOW:
         OnShowElement(wParam, lParam);
         return 0;
+    case WM_PM_EDITFOCUS:
+        OnEditFocus(wParam, lParam);
+        return 0;
     case WM_PM_SWITCHVIEW:
         if (wParam != 0)
             if (CMainFrame* frame = dynamic_cast<CMainFrame*>(GetParent()))

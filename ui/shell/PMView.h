@@ -76,6 +76,9 @@ public:
     void OnShowElement(WPARAM wParam, LPARAM lParam);
     // Group 1 or more shows that group; 0 or less turns to the next page of the shown one.
     void SelectSoftKeyGroup(int group);
+    // WM_PM_EDITFOCUS: the soft keys marked as edit keys are enabled (lParam 1) or
+    // disabled (0); wParam (the sender) is not used.
+    void OnEditFocus(WPARAM wParam, LPARAM lParam);
     // The END key's start of the system shell ("explorer.exe"); tests replace it.
     using ShellStarter = BOOL (*)(const wchar_t* program);
     static ShellStarter SetShellStarter(ShellStarter fn);

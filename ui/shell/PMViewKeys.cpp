@@ -326,6 +326,13 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
     return TRUE;
 }
 
+void CPMView::OnEditFocus(WPARAM, LPARAM lParam)
+{
+    for (PMControl* c : m_softKeys)
+        if (auto* key = dynamic_cast<CSoftKey*>(c); key && key->IsEditKey())
+            key->SetEnabled(lParam != 0);
+}
+
 void CPMView::SelectSoftKeyGroup(int group)
 {
     auto keyAt = [](PMControl* c) { return dynamic_cast<CSoftKey*>(c); };

@@ -3,6 +3,7 @@
 #include "instrument/Housekeeping.h"
 #include "platform/kernel/Debug.h"
 #include "platform/registry/Registry.h"
+#include "ui/controls/ButtonManager.h"
 #include "ui/shell/MainFrame.h"
 
 #include <atomic>
@@ -53,6 +54,7 @@ BOOL CRorOdaApp::InitInstance()
     }
 
     SetRegistryKey(L"Quorvex Power Meter");
+    CButtonManager::ConnectKeypadLight();
 
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;

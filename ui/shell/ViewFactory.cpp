@@ -105,11 +105,11 @@ ControlClassRow g_controls[] = {
 };
 
 SoftKeyClassRow g_softKeys[] = {
-    {0, "CSoftKey", &MakeSoftKey},       {67, "CDigFiltKey", nullptr},
-    {68, "CSaveBufferKey", nullptr},  {69, "CAnalFiltKey", nullptr},
-    {70, "CAnPlusDigKey", nullptr},   {71, "CRangeModeKey", nullptr},
-    {92, "CSoftTriggerKey", nullptr}, {96, "CDoNothingKey", nullptr},
-    {106, "CDSEnStateKey", nullptr},  {107, "CStatsKey", nullptr},
+    {0, "CSoftKey", &MakeSoftKey},       {67, "CDigFiltKey", &MakeSoftKey},
+    {68, "CSaveBufferKey", &MakeSoftKey},  {69, "CAnalFiltKey", &MakeSoftKey},
+    {70, "CAnPlusDigKey", &MakeSoftKey},   {71, "CRangeModeKey", &MakeSoftKey},
+    {92, "CSoftTriggerKey", &MakeSoftKey}, {96, "CDoNothingKey", &MakeSoftKey},
+    {106, "CDSEnStateKey", &MakeSoftKey},  {107, "CStatsKey", &MakeSoftKey},
 };
 
 MenuClassRow g_menus[] = {

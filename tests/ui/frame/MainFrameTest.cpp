@@ -142,7 +142,7 @@ TEST_F(StartupTest, BrokenScreenDescriptionEndsStartUpWithTheError)
          L"CPMView::Create threw Invalid Control Type"},
         {Doc(View(100, 75,
                   "<softkey id=\"2\" keycode=\"112\" "
-                  "channels=\"3\"><type>RANGEMODEKEY</type></softkey>")),
+                  "channels=\"3\"><type>POWERDISPLAY</type></softkey>")),
          L"CPMView::Create threw Invalid Softkey Type - m_type"},
         {Doc(""), L"CMainFrame::OnCreate threw No view in the screen description"},
     };
