@@ -503,6 +503,12 @@ std::uint32_t NorFlash::Read(std::uint32_t phys, unsigned width)
 {
     std::lock_guard lock(m_lock);
     const std::uint32_t word = (phys % kSize) / 4;
+    if (!m_chip[0]->busy && !m_chip[1]->busy && m_chip[0]->mode == Mode::Array &&
+        m_chip[1]->mode == Mode::Array)
+    {
+        const auto& chunk = m_chunks[word / kChunkWords];
+        return LaneRead(chunk ? chunk[word % kChunkWords] : 0xFFFFFFFFu, phys, width);
+    }
     const std::uint32_t lanes = LaneMask(width) << LaneShift(phys);
     std::uint32_t w = 0;
     for (int c = 0; c < 2; ++c)

@@ -187,7 +187,8 @@ UINT OSDownloadThread(LPVOID)
         return FALSE;
     }
     const std::uint64_t size = file.Size();
-    BOOL ok = flash.Identify(Va(kOsStart), 0);
+    // An image that cannot fit is refused before the old one is erased.
+    BOOL ok = size <= kFlashSize - kOsStart && flash.Identify(Va(kOsStart), 0);
     if (ok)
     {
         std::vector<BYTE> chunk(kSection);
@@ -203,9 +204,8 @@ UINT OSDownloadThread(LPVOID)
             if (got > 0)
             {
                 // Past the end of the flash the destination does not fit: the program fails.
-                const std::uint64_t dest = kOsStart + written;
-                if (dest + got > kFlashSize ||
-                    !flash.Program(Va(static_cast<DWORD>(dest)), chunk.data(), static_cast<DWORD>(got)))
+                const DWORD dest = static_cast<DWORD>(kOsStart + written);
+                if (!flash.Program(Va(dest), chunk.data(), static_cast<DWORD>(got)))
                 {
                     ok = FALSE;
                     break;
