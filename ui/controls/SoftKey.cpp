@@ -94,17 +94,28 @@ CSoftKey* NewSoftKey(int type, int id)
 {
     switch (type)
     {
-    case 0: return new CSoftKey(id);
-    case 67: return new CDigFiltKey(id);
-    case 68: return new CSaveBufferKey(id);
-    case 69: return new CAnalFiltKey(id);
-    case 70: return new CAnPlusDigKey(id);
-    case 71: return new CRangeModeKey(id);
-    case 92: return new CSoftTriggerKey(id);
-    case 96: return new CDoNothingKey(id);
-    case 106: return new CDSEnStateKey(id);
-    case 107: return new CStatsKey(id);
-    default: return nullptr;
+    case 0:
+        return new CSoftKey(id);
+    case 67:
+        return new CDigFiltKey(id);
+    case 68:
+        return new CSaveBufferKey(id);
+    case 69:
+        return new CAnalFiltKey(id);
+    case 70:
+        return new CAnPlusDigKey(id);
+    case 71:
+        return new CRangeModeKey(id);
+    case 92:
+        return new CSoftTriggerKey(id);
+    case 96:
+        return new CDoNothingKey(id);
+    case 106:
+        return new CDSEnStateKey(id);
+    case 107:
+        return new CStatsKey(id);
+    default:
+        return nullptr;
     }
 }
 } // namespace

@@ -12,7 +12,10 @@ template <class T> class CElementObject;
 class CFilterStateKey : public CSoftKey
 {
 public:
-    CFilterStateKey(int controlId, int filterState) : CSoftKey(controlId), m_filterState(filterState) {}
+    CFilterStateKey(int controlId, int filterState)
+        : CSoftKey(controlId), m_filterState(filterState)
+    {
+    }
     void SetValue(BOOL bForce) override;
 
 private:

@@ -249,9 +249,9 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
             dm->SetSettingsChanged(1);
             break;
         }
-        case kToggleKey: // bar graphs and needle meters: no such class yet
-        case kReset:     // bar graphs, histograms and needle meters: likewise
-        case kZoom:      // needle meters
+        case kToggleKey:   // bar graphs and needle meters: no such class yet
+        case kReset:       // bar graphs, histograms and needle meters: likewise
+        case kZoom:        // needle meters
         case kEditControl: // integer edit menus
             break;
         case kState:

@@ -9,7 +9,6 @@
 #include <cfloat>
 #include <cmath>
 
-
 namespace keystest
 {
 using namespace shelltest;

@@ -32,9 +32,10 @@ TEST_F(KeysTest, AKeyThatWakesTheInstrumentDoesNothingElse)
 
 TEST_F(KeysTest, FunctionKeyRunsTheFirstEnabledSoftKeyWithItsCurrentStateList)
 {
-    CPMView* v = StartWith(SoftKey(30, VK_F2, "A", Cmd("MATHDISP", 0, 1) + Cmd("MATHDISP", 0, 11, true)) +
-                           SoftKey(31, VK_F2, "B", Cmd("MATHDISP", 0, 2)) +
-                           SoftKey(32, VK_F3, "C", Cmd("MATHDISP", 0, 3), 0, 16));
+    CPMView* v =
+        StartWith(SoftKey(30, VK_F2, "A", Cmd("MATHDISP", 0, 1) + Cmd("MATHDISP", 0, 11, true)) +
+                  SoftKey(31, VK_F2, "B", Cmd("MATHDISP", 0, 2)) +
+                  SoftKey(32, VK_F3, "C", Cmd("MATHDISP", 0, 3), 0, 16));
     ASSERT_NE(v, nullptr);
     Press(v, VK_F2);
     EXPECT_EQ(MathDisp(), 1); // only the first of the two
@@ -50,8 +51,9 @@ TEST_F(KeysTest, FunctionKeyRunsTheFirstEnabledSoftKeyWithItsCurrentStateList)
 
 TEST_F(KeysTest, EveryKeyCommandOfTheKeyRunsInListOrder)
 {
-    CPMView* v = StartWith(KeyPress('M', Cmd("MATHDISP", 0, 5) + Cmd("SWAPCHAN", 0, 0)) +
-                           KeyPress('M', Cmd("MATHDISP", 0, 6)) + KeyPress('N', Cmd("MATHDISP", 0, 9)));
+    CPMView* v =
+        StartWith(KeyPress('M', Cmd("MATHDISP", 0, 5) + Cmd("SWAPCHAN", 0, 0)) +
+                  KeyPress('M', Cmd("MATHDISP", 0, 6)) + KeyPress('N', Cmd("MATHDISP", 0, 9)));
     ASSERT_NE(v, nullptr);
     Press(v, 'M');
     EXPECT_EQ(MathDisp(), 6);
@@ -93,10 +95,12 @@ TEST_F(KeysTest, EndKeyHandsOverToTheSystemShellAndQuits)
     ASSERT_NE(v, nullptr);
     static std::wstring started;
     started.clear();
-    auto old = CPMView::SetShellStarter([](const wchar_t* p) -> BOOL {
-        started = p;
-        return TRUE;
-    });
+    auto old = CPMView::SetShellStarter(
+        [](const wchar_t* p) -> BOOL
+        {
+            started = p;
+            return TRUE;
+        });
     v->OnKeyDown(VK_END, 1, 0);
     CPMView::SetShellStarter(old);
     EXPECT_EQ(started, L"explorer.exe");
@@ -127,12 +131,14 @@ TEST_F(KeysTest, ZeroKeyTable)
     dm->SetRange(0, 2);
     dm->SetRangeFullScale(0, 2, 0.02f);
     const ZeroCase cases[] = {
-        {"zero on: off, even without a detector", 1, 0, 2, 1.0f, 1.0f, UNITS_WATTS, 0, 0.0f, UNITS_VOLTS},
+        {"zero on: off, even without a detector", 1, 0, 2, 1.0f, 1.0f, UNITS_WATTS, 0, 0.0f,
+         UNITS_VOLTS},
         {"no detector: nothing", 0, 0, 2, 1.0f, 1.0f, UNITS_WATTS, 0, 0.5f, UNITS_VOLTS},
         {"type 2 takes LMV", 0, 1, 2, 0.25f, 0.75f, UNITS_WATTS, 1, 0.25f, UNITS_WATTS},
         {"other types take LMVBU", 0, 1, 1, 0.25f, 0.75f, UNITS_JOULES, 1, 0.75f, UNITS_JOULES},
         {"over range takes full scale", 0, 1, 2, FLT_MAX, 0.0f, UNITS_WATTS, 1, 0.02f, UNITS_WATTS},
-        {"below -max takes full scale", 0, 1, 1, 0.0f, -FLT_MAX, UNITS_WATTS, 1, 0.02f, UNITS_WATTS},
+        {"below -max takes full scale", 0, 1, 1, 0.0f, -FLT_MAX, UNITS_WATTS, 1, 0.02f,
+         UNITS_WATTS},
         {"dBm is stored as W", 0, 1, 2, 3.0f, 0.0f, UNITS_DBM, 1, 3.0f, UNITS_WATTS},
     };
     for (const ZeroCase& c : cases)
@@ -216,8 +222,8 @@ TEST_F(KeysTest, ShowEnablesSoftKeysAndShowsOtherChildren)
 TEST_F(KeysTest, HighlightAndStateColourTheBackground)
 {
     view_factory::OverrideControlMaker(0, m_makers.Original(0)); // the real text control
-    CPMView* v = StartWith(Control(1, "LABEL", "a",
-                                   -1, "<backcolor>BUFFER</backcolor><hilightc>SECONDARY</hilightc>") +
+    CPMView* v = StartWith(Control(1, "LABEL", "a", -1,
+                                   "<backcolor>BUFFER</backcolor><hilightc>SECONDARY</hilightc>") +
                            SoftKey(30, VK_F1, "Go", ""));
     ASSERT_NE(v, nullptr);
     auto* label = dynamic_cast<CClrStatic*>(v->GetDlgItem(1));

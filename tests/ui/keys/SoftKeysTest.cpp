@@ -1,9 +1,12 @@
 // Soft keys: creation from the record, states, groups and pages, the keys that follow the
 // data map, the edit-focus message, and the keypad lights.
-#include "ui/controls/ButtonManager.h"
 #include "ui/controls/SoftKeys.h"
+#include "ui/controls/ButtonManager.h"
 #include "ui/keys/KeysFixture.h"
+
 #include "instrument/I2CInterface.h"
+#include <fstream>
+#include <sstream>
 
 using namespace keystest;
 
@@ -34,8 +37,9 @@ protected:
 
 TEST_F(SoftKeysTest, RecordGivesKeyCodeGroupOptionsAndColours)
 {
-    CPMView* v = StartWith(SoftKey(30, VK_F5, "Plain", "", 3) + SoftKey(31, VK_F6, "Lit", "", 0, 8) +
-                           SoftKey(32, VK_F7, "Off", "", 0, 16) + SoftKey(33, VK_F8, "Edit", "", 0, 32));
+    CPMView* v =
+        StartWith(SoftKey(30, VK_F5, "Plain", "", 3) + SoftKey(31, VK_F6, "Lit", "", 0, 8) +
+                  SoftKey(32, VK_F7, "Off", "", 0, 16) + SoftKey(33, VK_F8, "Edit", "", 0, 32));
     ASSERT_NE(v, nullptr);
     CSoftKey* plain = Key(v, 30);
     ASSERT_NE(plain, nullptr);
@@ -82,7 +86,8 @@ TEST_F(SoftKeysTest, EnableShowsTheLabelAndStateRepaintsOnlyOnChangeOrForce)
 
 TEST_F(SoftKeysTest, EditFocusMessageSwitchesOnlyEditKeys)
 {
-    CPMView* v = StartWith(SoftKey(30, VK_F1, "Edit", "", 0, 32 | 16) + SoftKey(31, VK_F2, "Other", ""));
+    CPMView* v =
+        StartWith(SoftKey(30, VK_F1, "Edit", "", 0, 32 | 16) + SoftKey(31, VK_F2, "Other", ""));
     ASSERT_NE(v, nullptr);
     v->SendMessage(WM_PM_EDITFOCUS, 99, 1);
     EXPECT_EQ(Enabled(v, {30, 31}), "11");
@@ -128,7 +133,8 @@ TEST_F(SoftKeysTest, GroupShowsItsFirstFourKeysAndPagesTurnRound)
 
 TEST_F(SoftKeysTest, NextPageBeforeAnyGroupTakesTheFirstEnabledKeysGroup)
 {
-    CPMView* v = StartWith(Page(30, 1, "a") + SoftKey(50, VK_F1, "x", "", 1, 16) + Page(40, 2, "b"));
+    CPMView* v =
+        StartWith(Page(30, 1, "a") + SoftKey(50, VK_F1, "x", "", 1, 16) + Page(40, 2, "b"));
     ASSERT_NE(v, nullptr);
     v->SelectSoftKeyGroup(0);
     // Group 1 is kept and group 2 disabled; the disabled key 50 was never listed.
@@ -140,7 +146,7 @@ TEST_F(SoftKeysTest, GroupStepNeedsASoftKeyTarget)
 {
     CPMView* v = StartWith(Control(1, "LABEL", "a") + Page(30, 1, "a") + Page(40, 2, "b"));
     ASSERT_NE(v, nullptr);
-    Run(v, 0x801E, 1, 2); // a label
+    Run(v, 0x801E, 1, 2);  // a label
     Run(v, 0x801E, 77, 2); // nothing
     EXPECT_EQ(Enabled(v, {30, 40}), "11");
     Run(v, 0x801E, 30, 2);
@@ -300,4 +306,28 @@ TEST_F(SoftKeysTest, KeypadLightFollowsTheCurrentBrightness)
     EXPECT_EQ(TheBoard().KeypadLights().Duty(0), 95);
     DM()->SetCurrBrightness(5);
     EXPECT_EQ(TheBoard().KeypadLights().Duty(0), 191);
+}
+
+// ---- the shipped screens
+
+TEST_F(SoftKeysTest, ShippedRangeModeKeyTogglesAutoRange)
+{
+    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    m_frame = Start(text.str());
+    ASSERT_NE(m_frame, nullptr);
+    ASSERT_EQ(m_frame->SwitchView(100), 100);
+    CPMView* v = m_frame->GetCurrentView();
+    CSoftKey* key = Key(v, 20);
+    ASSERT_NE(key, nullptr);
+    DM()->SetRangeMode(0, RANGEMODE_MANUAL);
+    v->Refresh(TRUE);
+    EXPECT_EQ(key->GetText(), L"Auto");
+    Press(v, VK_F1);
+    EXPECT_EQ(DM()->GetRangeMode(0), RANGEMODE_AUTO);
+    v->Refresh(FALSE);
+    EXPECT_EQ(key->GetText(), L"Manual");
+    Press(v, VK_F1);
+    EXPECT_EQ(DM()->GetRangeMode(0), RANGEMODE_MANUAL);
 }
