@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +27,8 @@ enum class Mode
     BufferConfirm,
     Abort, // unlock set: a broken buffer sequence, until reset
 };
-constexpr std::uint32_t kMainBlockWords = 0x10000;  // 128 KiB of one chip
-constexpr std::uint32_t kParamBlockWords = 0x4000;  // 32 KiB of one chip
+constexpr std::uint32_t kMainBlockWords = 0x10000; // 128 KiB of one chip
+constexpr std::uint32_t kParamBlockWords = 0x4000; // 32 KiB of one chip
 constexpr std::uint16_t kReady = 0x80;
 constexpr std::uint16_t kEraseError = 0x20;
 constexpr std::uint16_t kProgramError = 0x10;
@@ -44,7 +44,7 @@ struct NorFlash::Chip
     bool erasing = false;
     bool hang = false;
     bool toggle = false;
-    int cycle = 0;          // unlock cycles seen
+    int cycle = 0;           // unlock cycles seen
     bool eraseArmed = false; // unlock set: 0x80 seen
     std::uint16_t lastData = 0xFFFF;
     // Buffered program under way.
@@ -58,8 +58,8 @@ NorFlash::Model NorFlash::StatusRegisterModel(std::uint16_t deviceId)
 {
     Model m;
     m.deviceId = deviceId;
-    const bool param = (deviceId >= 0x880C && deviceId <= 0x880F) ||
-                       (deviceId >= 0x8812 && deviceId <= 0x8815);
+    const bool param =
+        (deviceId >= 0x880C && deviceId <= 0x880F) || (deviceId >= 0x8812 && deviceId <= 0x8815);
     m.parameterBlocks = param;
     m.unlockAll = deviceId >= 0x0016 && deviceId <= 0x0018;
     m.bufferBytes = m.unlockAll ? 64 : 128;
@@ -99,7 +99,9 @@ void NorFlash::Load()
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_size < static_cast<off_t>(kSize) &&
         ::ftruncate(m_fd, kSize) != 0)
     {
@@ -121,7 +123,8 @@ void NorFlash::Load()
         off_t hole = ::lseek(m_fd, data, SEEK_HOLE);
         if (hole < 0 || hole > static_cast<off_t>(kSize)) hole = kSize;
         const std::uint32_t first = static_cast<std::uint32_t>(data) / 4 / kChunkWords;
-        const std::uint32_t last = (static_cast<std::uint32_t>(hole) / 4 + kChunkWords - 1) / kChunkWords;
+        const std::uint32_t last =
+            (static_cast<std::uint32_t>(hole) / 4 + kChunkWords - 1) / kChunkWords;
         for (std::uint32_t c = first; c < last && c < kChunks; ++c)
         {
             if (m_chunks[c]) continue;
@@ -148,7 +151,8 @@ void NorFlash::Flush(std::uint32_t firstWord, std::uint32_t count)
         {
             if (!m_inFile[c]) continue;
             // Erased: a hole again (or erased bytes where holes cannot be punched).
-            if (::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, kChunkWords * 4) != 0)
+            if (::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at,
+                            kChunkWords * 4) != 0)
             {
                 std::vector<std::uint32_t> erased(kChunkWords, 0xFFFFFFFFu);
                 [[maybe_unused]] ssize_t n = ::pwrite(m_fd, erased.data(), kChunkWords * 4, at);
@@ -355,14 +359,29 @@ void NorFlash::WriteStatusSet(Chip& chip, int c, std::uint32_t word, std::uint16
     }
     switch (cmd)
     {
-    case 0xFF: chip.mode = Mode::Array; break;
-    case 0x90: chip.mode = Mode::Identifier; break;
-    case 0x70: chip.mode = Mode::Status; break;
-    case 0x50: chip.status = 0; break;
-    case 0x20: chip.mode = Mode::EraseSetup; break;
-    case 0x60: chip.mode = Mode::LockSetup; break;
-    case 0xE8: StartBuffer(chip, word, value); break;
-    default: break;
+    case 0xFF:
+        chip.mode = Mode::Array;
+        break;
+    case 0x90:
+        chip.mode = Mode::Identifier;
+        break;
+    case 0x70:
+        chip.mode = Mode::Status;
+        break;
+    case 0x50:
+        chip.status = 0;
+        break;
+    case 0x20:
+        chip.mode = Mode::EraseSetup;
+        break;
+    case 0x60:
+        chip.mode = Mode::LockSetup;
+        break;
+    case 0xE8:
+        StartBuffer(chip, word, value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -469,16 +488,20 @@ std::uint16_t NorFlash::ReadChip(int c, std::uint32_t word)
         if (busy)
         {
             chip.toggle = !chip.toggle;
-            const std::uint16_t dq7 = chip.erasing ? 0 : static_cast<std::uint16_t>(~chip.lastData & 0x80);
+            const std::uint16_t dq7 =
+                chip.erasing ? 0 : static_cast<std::uint16_t>(~chip.lastData & 0x80);
             return static_cast<std::uint16_t>(dq7 | (chip.toggle ? 0x40 : 0));
         }
         if (chip.mode == Mode::Identifier)
         {
             switch (word & 0xFF)
             {
-            case 0: return m_model.manufacturer;
-            case 1: return m_model.deviceId;
-            default: return 0;
+            case 0:
+                return m_model.manufacturer;
+            case 1:
+                return m_model.deviceId;
+            default:
+                return 0;
             }
         }
         if (chip.mode == Mode::Abort) return 0x02;
@@ -486,16 +509,22 @@ std::uint16_t NorFlash::ReadChip(int c, std::uint32_t word)
     }
     switch (chip.mode)
     {
-    case Mode::Array: return Half(c, word);
+    case Mode::Array:
+        return Half(c, word);
     case Mode::Identifier:
         switch (word & 0xFF)
         {
-        case 0: return m_model.manufacturer;
-        case 1: return m_model.deviceId;
-        case 2: return chip.locked[BlockIndex(word)] ? 1 : 0;
-        default: return 0;
+        case 0:
+            return m_model.manufacturer;
+        case 1:
+            return m_model.deviceId;
+        case 2:
+            return chip.locked[BlockIndex(word)] ? 1 : 0;
+        default:
+            return 0;
         }
-    default: return static_cast<std::uint16_t>(chip.status | (busy ? 0 : kReady));
+    default:
+        return static_cast<std::uint16_t>(chip.status | (busy ? 0 : kReady));
     }
 }
 

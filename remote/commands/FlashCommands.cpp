@@ -81,12 +81,14 @@ BOOL EraseFileSystem()
     {
         ok = flash.Erase(Va(kFileSystemStart + done), kSection);
         if (ok) done += kSection;
-        dm->SetDownloadPercent(static_cast<float>(static_cast<std::uint64_t>(done) * 100 / kFileSystemSize));
+        dm->SetDownloadPercent(
+            static_cast<float>(static_cast<std::uint64_t>(done) * 100 / kFileSystemSize));
         dm->SetHintText(erasing);
     }
     // Here the flash disk lives in the data folder: its files go with the area.
     if (!DeleteTree(L"\\Flash")) ok = FALSE;
-    dm->SetHintText(ok ? L"Erasing successful. Please Reboot" : L"An Error has occurred Please Reboot.");
+    dm->SetHintText(ok ? L"Erasing successful. Please Reboot"
+                       : L"An Error has occurred Please Reboot.");
     Sleep(10000);
     return ok;
 }
@@ -249,11 +251,13 @@ void Save2ExtFlash::ExecuteCommand(CRawCommand* raw)
     if (raw->IsQuery()) return ReportError(ERR_SYNTAX);
     int copied = 0;
     for (const std::wstring& name : FlashFiles(L"\\Flash\\*.txt"))
-        if (platform::fs::CopyFile((L"\\Flash\\" + name).c_str(), (L"\\HARD DISK\\" + name).c_str(), false))
+        if (platform::fs::CopyFile((L"\\Flash\\" + name).c_str(), (L"\\HARD DISK\\" + name).c_str(),
+                                   false))
             ++copied;
     CDataManager* dm = DM();
     const CString kept = dm->GetHintText();
-    dm->SetHintText(CString::Formatted(L"%d files has been copied to external flash drive.", copied));
+    dm->SetHintText(
+        CString::Formatted(L"%d files has been copied to external flash drive.", copied));
     Sleep(1000);
     dm->SetHintText(kept);
 }
@@ -285,7 +289,8 @@ void EraseInternalFlashDisk::ExecuteCommand(CRawCommand* raw)
     flashimage::EraseFileSystem();
     CDataManager* dm = DM();
     const CString last = dm->GetHintText();
-    dm->SetHintText(CString::Formatted(L"%d files has been deleted from internal file system.", 999));
+    dm->SetHintText(
+        CString::Formatted(L"%d files has been deleted from internal file system.", 999));
     Sleep(1000);
     dm->SetHintText(last);
 }

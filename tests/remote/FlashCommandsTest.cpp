@@ -73,7 +73,10 @@ protected:
         fs::remove_all(s_dir);
     }
 
-    static std::pair<Replies, Errors> Run(const wchar_t* line) { return remote_test::RunLine(line); }
+    static std::pair<Replies, Errors> Run(const wchar_t* line)
+    {
+        return remote_test::RunLine(line);
+    }
     static void Put(const fs::path& rel, const std::string& content)
     {
         fs::create_directories((s_dir / rel).parent_path());
@@ -96,7 +99,8 @@ protected:
     {
         std::string s(n, '\0');
         for (std::size_t i = 0; i < n; ++i)
-            s[i] = static_cast<char>(m_nor->Word(static_cast<std::uint32_t>((at + i) & ~3u)) >> (8 * ((at + i) & 3)));
+            s[i] = static_cast<char>(m_nor->Word(static_cast<std::uint32_t>((at + i) & ~3u)) >>
+                                     (8 * ((at + i) & 3)));
         return s;
     }
 
@@ -128,8 +132,8 @@ TEST_F(FlashCommands, DirListsTheFilesOfTheFlashDisk)
     Put("Flash/UsrCfg1.txt", "x");
     Put("Flash/XMLFile1.xml", "y");
     fs::create_directories(s_dir / "Flash" / "Sub");
-    EXPECT_EQ(Run(L"DIR?"),
-              (std::pair<Replies, Errors>{{L">\\Flash\\UsrCfg1.txt\n>\\Flash\\XMLFile1.xml\n"}, {}}));
+    EXPECT_EQ(Run(L"DIR?"), (std::pair<Replies, Errors>{
+                                {L">\\Flash\\UsrCfg1.txt\n>\\Flash\\XMLFile1.xml\n"}, {}}));
 }
 
 TEST_F(FlashCommands, AppChecksumAnswersTheRecordedSum)
@@ -159,10 +163,12 @@ TEST_F(FlashCommands, CopyTextFilesToTheDrive)
 TEST_F(FlashCommands, ImageConfirmationsNeedTheImageOnTheDrive)
 {
     std::vector<int> views;
-    SetSwitchViewReceiver([&](int view, bool wait) {
-        EXPECT_FALSE(wait);
-        views.push_back(view);
-    });
+    SetSwitchViewReceiver(
+        [&](int view, bool wait)
+        {
+            EXPECT_FALSE(wait);
+            views.push_back(view);
+        });
     CDataManager::GetInstance()->SetDownloadPercent(40);
     EXPECT_EQ(Run(L"MFG:FLASH:OS"), (std::pair<Replies, Errors>{{}, {}}));
     EXPECT_EQ(Run(L"MFG:FLASH:BOOT?"), (std::pair<Replies, Errors>{{}, {}}));
@@ -267,8 +273,8 @@ TEST_F(FlashCommands, EraseDiskErasesTheAreaAndOnlyTheFlashFolder)
     SetFileAttributesW(L"\\Flash\\UsrCfg1.txt", FILE_ATTRIBUTE_READONLY);
     m_nor->SetWord(0x01000000, 0);
     m_nor->SetWord(0x019FFFFC, 0);
-    m_nor->SetWord(0x00FFFFFC, 0);  // before the area
-    m_nor->SetWord(0x01A00000, 0);  // after it
+    m_nor->SetWord(0x00FFFFFC, 0); // before the area
+    m_nor->SetWord(0x01A00000, 0); // after it
     EXPECT_EQ(Run(L"MFG:FLASH:ERASE_DISK"), (std::pair<Replies, Errors>{{}, {}}));
     EXPECT_EQ(m_nor->Word(0x01000000), 0xFFFFFFFFu);
     EXPECT_EQ(m_nor->Word(0x019FFFFC), 0xFFFFFFFFu);

@@ -46,7 +46,8 @@ protected:
         W(f, a, Both(0x60));
         W(f, a, Both(0xD0));
     }
-    static std::uint32_t Program(NorFlash& f, std::uint32_t a, const std::vector<std::uint32_t>& words)
+    static std::uint32_t Program(NorFlash& f, std::uint32_t a,
+                                 const std::vector<std::uint32_t>& words)
     {
         W(f, a, Both(0xE8));
         W(f, a, Both(static_cast<std::uint32_t>(words.size() - 1)));
@@ -127,7 +128,8 @@ TEST_F(NorFlashTest, ParameterBlocksEraseSixtyFourKilobytes)
 TEST_F(NorFlashTest, UnlockSequenceIdentifiesErasesAndProgramsWithToggle)
 {
     NorFlash f(NorFlash::UnlockSequenceModel());
-    auto cycles = [&] {
+    auto cycles = [&]
+    {
         W(f, 4 * 0x555, Both(0xAA));
         W(f, 4 * 0x2AA, Both(0x55));
     };
@@ -180,7 +182,9 @@ TEST_F(NorFlashTest, BackingFileKeepsContentAndErasedChunksAreHoles)
         Erase(f, 0x1040000);
     }
     EXPECT_EQ(std::filesystem::file_size(path), NorFlash::kSize);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_LT(st.st_blocks * 512, 1 << 20); // sparse
     NorFlash again(NorFlash::Model{}, path);

@@ -149,7 +149,8 @@ TEST_F(RawFlash, ProgramChunksByWriteBuffer)
 
 TEST_F(RawFlash, AWordThatReadsBackDifferentlyFailsTheProgram)
 {
-    for (const NorFlash::Model& m : {NorFlash::StatusRegisterModel(0x8802), NorFlash::UnlockSequenceModel()})
+    for (const NorFlash::Model& m :
+         {NorFlash::StatusRegisterModel(0x8802), NorFlash::UnlockSequenceModel()})
     {
         NorFlash& nor = Fit(m);
         nor.SetStuckBits(0x40000 + 0x200, 0x00000100);
