@@ -1,5 +1,7 @@
 #pragma once
 // A key command: the steps a key (or a soft key) runs, as the screen description gives them.
+#include "datamap/QuorException.h"
+
 #include <vector>
 
 struct VCmdStruct
@@ -22,10 +24,12 @@ public:
     void SetEnabled(int enabled) { m_enabled = enabled; }
     int IsEnabled() const { return m_enabled; }
     int GetCount() const { return static_cast<int>(m_steps.size()); }
-    // A copy of step index; an index past the list gives an empty step.
+    // A copy of step index; an index outside the list throws.
     VCmdStruct GetCommand(int index) const
     {
-        if (index < 0 || index >= GetCount()) return {};
+        if (index < 0 || index >= GetCount())
+            throw CQuorException(L"CKeyCommand", L"GetCommand(int index)",
+                                 CString::Formatted(L"index %d parameter out of range:", index));
         return m_steps[static_cast<size_t>(index)];
     }
     void AddCommand(unsigned int code, int target, int param) { m_steps.push_back({target, param, code}); }

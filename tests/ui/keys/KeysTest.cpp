@@ -324,3 +324,26 @@ TEST_F(KeysTest, ClearStatsStopsAPartlyFilledStoreElseRestartsIt)
     store->SetRecording(0);
     dm->SetDetectorData(0, nullptr);
 }
+
+TEST(KeyCommandTest, StepOutsideTheListThrows)
+{
+    CKeyCommand list;
+    list.AddCommand(0x8014, 3, 4);
+    EXPECT_EQ(list.GetCommand(0).param, 4);
+    for (int bad : {-1, 1})
+    {
+        try
+        {
+            list.GetCommand(bad);
+            ADD_FAILURE() << bad;
+        }
+        catch (const CQuorException& e)
+        {
+            EXPECT_EQ(
+                e.GetErrorMessage(),
+                CString::Formatted(
+                    L"CKeyCommand::GetCommand(int index) threw index %d parameter out of range:",
+                    bad));
+        }
+    }
+}
