@@ -347,3 +347,41 @@ TEST(KeyCommandTest, StepOutsideTheListThrows)
         }
     }
 }
+
+// A view under a window that records the keys posted to it.
+class PostedKeysTest : public KeysTest
+{
+protected:
+    struct Recorder : CWnd
+    {
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+        {
+            if (msg == WM_KEYDOWN) keys.push_back({static_cast<UINT>(w), l});
+            return CWnd::WindowProc(msg, w, l);
+        }
+        std::vector<std::pair<UINT, LPARAM>> keys;
+    };
+};
+
+TEST_F(PostedKeysTest, ArrowsWhileOnStayInTheViewOtherKeysGoToTheParent)
+{
+    Recorder parent;
+    ASSERT_TRUE(parent.Create(nullptr, L"", WS_VISIBLE, CRect(0, 0, 320, 240), nullptr, 0));
+    CXMLView record(5);
+    auto view = std::make_unique<CPMView>();
+    ASSERT_TRUE(view->Create(&record, WS_CHILD | WS_VISIBLE, &parent, nullptr));
+
+    view->OnKeyDown(VK_RIGHT, 1, 0);
+    view->OnKeyDown('A', 3, 0x15);
+    DM()->SetPwrMgmtState(PWR_MGMT_ASLEEP);
+    view->OnKeyDown(VK_LEFT, 1, 0); // wakes only, and goes on
+    platform::gui::PumpMessages();
+    ASSERT_EQ(parent.keys.size(), 2u);
+    EXPECT_EQ(parent.keys[0].first, static_cast<UINT>('A'));
+    EXPECT_EQ(parent.keys[0].second, static_cast<LPARAM>(3 | (0x15 << 16)));
+    EXPECT_EQ(parent.keys[1].first, static_cast<UINT>(VK_LEFT));
+    EXPECT_EQ(DM()->GetPwrMgmtState(), PWR_MGMT_ON);
+    view.reset();
+    parent.DestroyWindow();
+    platform::gui::PumpMessages();
+}
