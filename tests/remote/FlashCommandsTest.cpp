@@ -263,6 +263,21 @@ TEST_F(FlashCommands, BackupThatCannotBeWrittenKeepsTheHint)
     EXPECT_EQ(Hint(), L"Ready");
 }
 
+TEST_F(FlashCommands, BackupStopsAtTheFirstFailedWrite)
+{
+    CDataManager::GetInstance()->SetInstrumentSerialNumber(L"P2");
+    platform::fs::fault::FailWritesAfter(0x80000 + 10, L"FULL_IMAGE");
+    const std::uint64_t t0 = platform::clock::NowMs();
+    flashimage::BackUpFlash();
+    // 500 ms, three sections of 10 ms, 1 s for the failure, 1 s at the end; going on
+    // would have slept 10 ms for each of the 128 sections.
+    EXPECT_LT(platform::clock::NowMs() - t0, 3000u);
+    platform::fs::fault::ClearWriteFailure();
+    // Two sections and the start of the third; nothing after the failure.
+    EXPECT_EQ(fs::file_size(s_dir / "Hard Disk" / "FULL_IMAGE_OF_P2.nb0"), 0x80000u + 10);
+    EXPECT_EQ(Hint(), L"Ready");
+}
+
 TEST_F(FlashCommands, EraseDiskErasesTheAreaAndOnlyTheFlashFolder)
 {
     Put("Flash/UsrCfg1.txt", "one");
