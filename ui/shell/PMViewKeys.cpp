@@ -1,6 +1,7 @@
 // The view's keys and key commands.
 #include "ui/shell/PMView.h"
 
+#include "instrument/FwrDownload.h"
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
 #include "instrument/FPGAInterface.h"
@@ -261,11 +262,22 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
             if (CMainFrame* frame = GetMainFrame()) frame->SwitchToPreviousView();
             break;
         case kDownload:
-            // 1 (application download) and 2, 3 (image writers) have no object here yet.
             if (step.param == 0)
             {
                 dm->SetHintText(L" ");
                 if (CMainFrame* frame = GetMainFrame()) frame->SwitchToPreviousView();
+            }
+            else if (step.param == 1)
+            {
+                // The download object runs its own thread and ends with it.
+                try
+                {
+                    CFwrDownload::Start();
+                }
+                catch (const CQuorException& e)
+                {
+                    OutputDebugString(e.GetErrorMessage().GetString());
+                }
             }
             break;
         case kFilterMode:

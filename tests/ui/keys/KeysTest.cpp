@@ -2,6 +2,13 @@
 // own keys (arrows, run/hold, zero) and every key-command code.
 #include "ui/keys/KeysFixture.h"
 
+#include "platform/fs/FileSystem.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 using namespace keystest;
 
 namespace
@@ -384,4 +391,25 @@ TEST_F(PostedKeysTest, ArrowsWhileOnStayInTheViewOtherKeysGoToTheParent)
     view.reset();
     parent.DestroyWindow();
     platform::gui::PumpMessages();
+}
+
+TEST_F(KeysTest, DownloadOneInstallsTheProgramFromTheDrive)
+{
+    CPMView* v = StartWith("");
+    ASSERT_NE(v, nullptr);
+    std::filesystem::create_directories(m_dir / "Hard Disk");
+    std::ofstream(m_dir / "Hard Disk" / "ZE6173App.exe", std::ios::binary) << "new program";
+    std::ofstream(m_dir / "Hard Disk" / "XMLFile1.xml", std::ios::binary) << "<root/>";
+    DM()->SetInstrumentModel(L"QUORVEX 6174-C");
+    DM()->SetHintText(L" ");
+    Run(v, 0x8011, 0, 1);
+    // The download runs on its own thread; it reports only through the hint line.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (DM()->GetHintText() != L"Install successful. Unplug Flash drive and Reboot" &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    EXPECT_EQ(DM()->GetHintText(), L"Install successful. Unplug Flash drive and Reboot");
+    auto program = platform::fs::ReadFile(L"\\Flash\\ZE6173App.exe");
+    ASSERT_TRUE(program.has_value());
+    EXPECT_EQ(*program, "new program");
 }
