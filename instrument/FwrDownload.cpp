@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -220,7 +221,13 @@ CFwrDownload::~CFwrDownload()
 
 CFwrDownload* CFwrDownload::Start()
 {
-    return new CFwrDownload();
+    // Download objects live for the process, like the device's; keep them reachable.
+    static std::mutex lock;
+    static std::vector<CFwrDownload*>* started = new std::vector<CFwrDownload*>;
+    auto* d = new CFwrDownload();
+    std::lock_guard<std::mutex> guard(lock);
+    started->push_back(d);
+    return d;
 }
 
 BOOL CFwrDownload::ChoosePair(const CString& model, CString* program, CString* screen)

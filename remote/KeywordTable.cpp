@@ -4,6 +4,7 @@
 #include "remote/commands/DataStoreCommands.h"
 #include "remote/commands/DetectorCommands.h"
 #include "remote/commands/FilterStatsCommands.h"
+#include "remote/commands/FlashCommands.h"
 #include "remote/commands/ImageCommand.h"
 #include "remote/commands/ManufacturingCommands.h"
 #include "remote/commands/MeasurementCommands.h"
@@ -35,8 +36,8 @@ const CommandClassEntry kCommands[] = {
     {L"CMemStats", &MakeCommand<CMemStats>, {L"MEMSTAT"}},
     {L"CEsc", &MakeCommand<CEsc>, {L"ESC", L"ESCAPE"}},
     {L"CLocal", &MakeCommand<CLocal>, {L"LOCAL"}},
-    {L"DirCmd", nullptr, {L"DIR"}},
-    {L"AppChecksumCmd", nullptr, {L"APPCS"}},
+    {L"DirCmd", &MakeCommand<DirCmd>, {L"DIR"}},
+    {L"AppChecksumCmd", &MakeCommand<AppChecksumCmd>, {L"APPCS"}},
     // DISP
     {L"CBright", &MakeCommand<CBright>, {L"DISP:BRIGHT"}},
     {L"CDispChan", &MakeCommand<CDispChan>, {L"DISP:CHAN", L"DISP:CHANNEL"}},
@@ -158,22 +159,22 @@ const CommandClassEntry kCommands[] = {
     {L"CAutoscaleThermopile", &MakeCommand<CAutoscaleThermopile>, {L"PM:THERM:AUTOSCALE", L"PM:THERMOPILE:AUTOSCALE"}},
     {L"CMeasurementTimeout", &MakeCommand<CMeasurementTimeout>, {L"PM:MEAS:TIMEOUT"}},
     // PM:FLASH
-    {L"Save2ExtFlash", nullptr, {L"PM:FLASH:COPY_TXT_FILES", L"COPYTXT"}},
+    {L"Save2ExtFlash", &MakeCommand<Save2ExtFlash>, {L"PM:FLASH:COPY_TXT_FILES", L"COPYTXT"}},
     // OP, OP:FPGA, OP:FLASH, OP:DEBUG
     {L"CImage", &MakeCommand<CImage>, {L"OP:DI"}},
     {L"CWiggle", &MakeCommand<CWiggle>, {L"OP:WIG"}},
     {L"FPGA_Verion", &MakeCommand<FPGA_Verion>, {L"OP:FPGA:VERSION", L"FPGA_VER"}},
-    {L"BackUp", nullptr, {L"OP:BU"}},
-    {L"FlashID", nullptr, {L"OP:FLASH:ID", L"FID"}},
+    {L"BackUp", &MakeCommand<BackUp>, {L"OP:BU"}},
+    {L"FlashID", &MakeCommand<FlashID>, {L"OP:FLASH:ID", L"FID"}},
     {L"EnableIlDebug", &MakeCommand<EnableIlDebug>, {L"OP:DEBUG:EN", L"DBGEN"}},
     // MFG, MFG:CAL, MFG:FLASH
     {L"CMfgComstat", &MakeCommand<CMfgComstat>, {L"MFG:COMSTAT"}},
     {L"CMfgInstrSerNum", &MakeCommand<CMfgInstrSerNum>, {L"MFG:CAL:SN"}},
     {L"CMfgInstrModel", &MakeCommand<CMfgInstrModel>, {L"MFG:CAL:MODEL"}},
-    {L"EraseInternalFlashDisk", nullptr, {L"MFG:FLASH:ERASE_DISK"}},
-    {L"DownloadBootSplah", nullptr, {L"MFG:FLASH:SPLASH"}},
-    {L"COSDownload", nullptr, {L"MFG:FLASH:OS"}},
-    {L"CBootDownload", nullptr, {L"MFG:FLASH:BOOT"}},
+    {L"EraseInternalFlashDisk", &MakeCommand<EraseInternalFlashDisk>, {L"MFG:FLASH:ERASE_DISK"}},
+    {L"DownloadBootSplah", &MakeCommand<DownloadBootSplah>, {L"MFG:FLASH:SPLASH"}},
+    {L"COSDownload", &MakeCommand<COSDownload>, {L"MFG:FLASH:OS"}},
+    {L"CBootDownload", &MakeCommand<CBootDownload>, {L"MFG:FLASH:BOOT"}},
     // MEM, DIG, AMP
     {L"CMemoryRead", &MakeCommand<CMemoryRead>, {L"MEM:READ"}},
     {L"CMemoryWrite", &MakeCommand<CMemoryWrite>, {L"MEM:WRITE"}},

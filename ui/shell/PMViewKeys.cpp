@@ -1,14 +1,16 @@
 // The view's keys and key commands.
 #include "ui/shell/PMView.h"
 
-#include "instrument/FwrDownload.h"
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
 #include "instrument/FPGAInterface.h"
+#include "instrument/FwrDownload.h"
 #include "instrument/LookupTable.h"
 #include "instrument/PowerManagement.h"
+#include "platform/gui/WinThread.h"
 #include "platform/kernel/Debug.h"
 #include "remote/CommandExecutive.h"
+#include "remote/commands/FlashCommands.h"
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/SoftKey.h"
 #include "ui/shell/MainFrame.h"
@@ -279,6 +281,10 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
                     OutputDebugString(e.GetErrorMessage().GetString());
                 }
             }
+            else if (step.param == 2 || step.param == 3)
+                AfxBeginThread(step.param == 2 ? &flashimage::OSDownloadThread
+                                               : &flashimage::BootDownloadThread,
+                               nullptr, THREAD_PRIORITY_NORMAL);
             break;
         case kFilterMode:
             Submit(CString::Formatted(L"PM:CHAN %d", ch + 1));
