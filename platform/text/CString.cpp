@@ -298,7 +298,7 @@ std::wstring CString::FormatArgs(const wchar_t* fmt, const std::vector<Arg>& arg
             ++p;
             continue;
         }
-        // Collect the specification as a narrow printf spec.
+        // Collect the conversion as a narrow printf format.
         std::string spec = "%";
         const wchar_t* q = p + 1;
         while (*q && std::wcschr(L"-+ #0", *q)) spec += static_cast<char>(*q++);

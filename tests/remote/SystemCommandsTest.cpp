@@ -67,7 +67,7 @@ struct Case
 };
 } // namespace
 
-TEST_F(SystemCommands, RequestsAnswerAsSpecified)
+TEST_F(SystemCommands, RequestsGetTheirRepliesAndErrors)
 {
     CDataManager* dm = CDataManager::GetInstance();
     dm->SetIdentity(L"QUORVEX 6174-C v1.3.4 01/02/26 P1001");
