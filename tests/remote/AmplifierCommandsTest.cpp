@@ -27,12 +27,7 @@ namespace
 using Replies = std::vector<std::wstring>;
 using Errors = std::vector<int>;
 
-struct Case
-{
-    const wchar_t* line;
-    Replies replies;
-    Errors errors;
-};
+using Case = remote_test::LineCase;
 
 // A host on COM2 at channel A's analog board. The board record and calibration-step
 // object are the channel's own, in the data map; the record is put back after each test.
@@ -41,11 +36,7 @@ class AmplifierCommands : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = std::filesystem::temp_directory_path() /
-                ("ze_amp_commands_" + std::to_string(getpid()));
-        std::filesystem::remove_all(s_dir);
-        std::filesystem::create_directories(s_dir / "Flash");
-        platform::fs::SetDataRoot(s_dir);
+        s_dir = remote_test::FreshDataFolder("ze_amp_commands");
         // The I2C waits run on the clock: simulated, they cost nothing.
         platform::clock::SetSimulated(true);
         s_board = new board::Board();
@@ -126,14 +117,9 @@ protected:
     {
         return remote_test::RunLine(line);
     }
-    void RunCases(std::initializer_list<Case> cases)
+    void RunCases(std::vector<Case> cases)
     {
-        for (const Case& c : cases)
-        {
-            auto [replies, errors] = Run(c.line);
-            EXPECT_EQ(replies, c.replies) << CString(c.line).ToUtf8();
-            EXPECT_EQ(errors, c.errors) << CString(c.line).ToUtf8();
-        }
+        remote_test::ExpectLines(cases);
     }
     std::wstring Reply1(const wchar_t* line)
     {

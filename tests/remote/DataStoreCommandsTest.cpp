@@ -32,11 +32,7 @@ class DataStoreCommands : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = std::filesystem::temp_directory_path() /
-                ("ze_datastore_commands_" + std::to_string(getpid()));
-        std::filesystem::remove_all(s_dir);
-        std::filesystem::create_directories(s_dir / "Hard Disk");
-        platform::fs::SetDataRoot(s_dir);
+        s_dir = remote_test::FreshDataFolder("ze_datastore_commands", "Hard Disk");
         using store_test::Register;
         Register({L"PM:DS:BUF", L"PM:DS:BUFFER"}, new CBuffer);
         Register({L"PM:DS:EN", L"PM:DS:ENABLE"}, new CBufferEnable);

@@ -26,12 +26,7 @@ namespace
 using Replies = std::vector<std::wstring>;
 using Errors = std::vector<int>;
 
-struct Case
-{
-    const wchar_t* line;
-    Replies replies;
-    Errors errors;
-};
+using Case = remote_test::LineCase;
 
 // A host on COM2 with a board and a data folder of its own; the identity, debug flag
 // and board records are put back after each test.
@@ -40,11 +35,7 @@ class ManufacturingCommands : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = std::filesystem::temp_directory_path() /
-                ("ze_mfg_commands_" + std::to_string(getpid()));
-        std::filesystem::remove_all(s_dir);
-        std::filesystem::create_directories(s_dir / "Flash");
-        platform::fs::SetDataRoot(s_dir);
+        s_dir = remote_test::FreshDataFolder("ze_mfg_commands");
         s_board = new board::Board();
         s_board->Attach();
         CCommandExecutive* e = Executive();
@@ -97,14 +88,9 @@ protected:
     {
         return remote_test::RunLine(line);
     }
-    void RunCases(std::initializer_list<Case> cases)
+    void RunCases(std::vector<Case> cases)
     {
-        for (const Case& c : cases)
-        {
-            auto [replies, errors] = Run(c.line);
-            EXPECT_EQ(replies, c.replies) << CString(c.line).ToUtf8();
-            EXPECT_EQ(errors, c.errors) << CString(c.line).ToUtf8();
-        }
+        remote_test::ExpectLines(cases);
     }
 
     static std::filesystem::path s_dir;

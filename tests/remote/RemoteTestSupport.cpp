@@ -2,10 +2,12 @@
 
 #include "datamap/DataManager.h"
 #include "remote/ErrorQueue.h"
+#include "platform/fs/FileSystem.h"
 #include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
 
 #include <atomic>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -139,6 +141,15 @@ void DrainErrors()
 
 namespace remote_test
 {
+std::filesystem::path FreshDataFolder(const std::string& name, const char* drive)
+{
+    auto dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / drive);
+    platform::fs::SetDataRoot(dir);
+    return dir;
+}
+
 std::vector<int> TakeErrors()
 {
     std::vector<int> errors;

@@ -4,6 +4,7 @@
 #include "remote/CommandExecutive.h"
 #include "remote/PortSink.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -39,6 +40,9 @@ void ClearSinks();
 void SetEcho(bool on);
 int BeepCount();
 int LastBeepMs();
+// A new data folder of this process under the temp folder, with one drive folder
+// ("Flash" or "Hard Disk"), made the data root.
+std::filesystem::path FreshDataFolder(const std::string& name, const char* drive = "Flash");
 // Empties the error queue.
 void DrainErrors();
 // The errors queued so far, oldest first; the queue is left empty.

@@ -23,10 +23,7 @@ class SystemCommands : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = std::filesystem::temp_directory_path() / ("ze_system_commands_" + std::to_string(getpid()));
-        std::filesystem::remove_all(s_dir);
-        std::filesystem::create_directories(s_dir / "Flash");
-        platform::fs::SetDataRoot(s_dir);
+        s_dir = remote_test::FreshDataFolder("ze_system_commands");
         s_board = new board::Board();
         s_board->Attach();
         Executive();
@@ -59,12 +56,7 @@ board::Board* SystemCommands::s_board = nullptr;
 using Replies = std::vector<std::wstring>;
 using Errors = std::vector<int>;
 
-struct Case
-{
-    const wchar_t* line;
-    Replies replies;
-    Errors errors;
-};
+using Case = remote_test::LineCase;
 } // namespace
 
 TEST_F(SystemCommands, RequestsGetTheirRepliesAndErrors)

@@ -84,7 +84,10 @@ BOOL CPMView::Create(const CXMLView* record, DWORD style, CWnd* parent, CCreateC
     return TRUE;
 }
 
-void CPMView::FillInterface(PMControl& ctl, const CXMLControl& r)
+namespace
+{
+// Control and pop-up records carry the same interface fields.
+template <class Record> void FillInterfaceFrom(PMControl& ctl, const Record& r)
 {
     ctl.m_element = r.element;
     ctl.m_channel = r.channel;
@@ -98,21 +101,11 @@ void CPMView::FillInterface(PMControl& ctl, const CXMLControl& r)
     ctl.m_type = r.type;
     ctl.m_tabOrder = r.tabOrder;
 }
+} // namespace
 
-void CPMView::FillInterface(PMControl& ctl, const CXMLPopup& r)
-{
-    ctl.m_element = r.element;
-    ctl.m_channel = r.channel;
-    ctl.m_foreColor = r.foreColor;
-    ctl.m_backColor = r.backColor;
-    ctl.m_hilightColor = r.hilightColor;
-    ctl.m_highlightColor = r.highlightColor;
-    ctl.m_disabledColor = r.disabledColor;
-    ctl.m_borderColor = r.borderColor;
-    ctl.m_controlId = r.GetId();
-    ctl.m_type = r.type;
-    ctl.m_tabOrder = r.tabOrder;
-}
+void CPMView::FillInterface(PMControl& ctl, const CXMLControl& r) { FillInterfaceFrom(ctl, r); }
+
+void CPMView::FillInterface(PMControl& ctl, const CXMLPopup& r) { FillInterfaceFrom(ctl, r); }
 
 void CPMView::CreateChildren(const CXMLView& record)
 {
