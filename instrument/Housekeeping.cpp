@@ -13,7 +13,6 @@
 #include "instrument/LookupTable.h"
 #include "instrument/MeasurementEngine.h"
 #include "instrument/PowerManagement.h"
-#include "instrument/SaveToFlash.h"
 #include "platform/fs/FileSystem.h"
 #include "remote/CommandExecutive.h"
 #include "ui/shell/ViewMessages.h"
@@ -105,12 +104,6 @@ void CHousekeeping::StartUp()
     CFlashInterface* flash = CFlashInterface::GetInstance();
     CPowerManagement* power = CPowerManagement::GetInstance();
     CPowerManagement::SetHousekeepingTriggerHook(&CHousekeeping::Trigger);
-    CPowerManagement::SetSwitchViewHook([](int view, BOOL wait) {
-        if (wait)
-            SendSwitchView(view);
-        else
-            PostSwitchView(view);
-    });
     power->OnActivity();
 
     dm->SetBufferLevel(0, 0.0f);
@@ -172,12 +165,8 @@ void CHousekeeping::StartUp()
         fpga->SetChannelNibble(c, 0);
     }
 
-    // What the measurement thread wakes.
-    CMeasurementEngine::SetPowerTickHook([] { CPowerManagement::GetInstance()->Tick(); });
+    // Power management and the savers connected their own wake-ups when they were made.
     CMeasurementEngine::SetHousekeepingHook(&CHousekeeping::Trigger);
-    CMeasurementEngine::SetSaveHook([](int index) {
-        if (CSaveToFlash* saver = CSaveToFlash::GetInstance(static_cast<BYTE>(index))) saver->Trigger();
-    });
     m_engine = new CMeasurementEngine();
     SendSwitchView(101);
 }
