@@ -1,6 +1,8 @@
 // CDataManager: unit names, SI prefixes, prefix scaling and the build date.
 #include "datamap/DataManager.h"
 
+#include "datamap/Version.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -165,6 +167,6 @@ CString CDataManager::FormatBuildDate(const CString& date)
 CString CDataManager::FormatBuildDate()
 {
     // Made once; the build date does not change while the program runs.
-    static const CString s_result = FormatBuildDate(CString(__DATE__));
+    static const CString s_result = FormatBuildDate(CString(BuildDateText()));
     return s_result;
 }

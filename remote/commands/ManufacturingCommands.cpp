@@ -186,5 +186,5 @@ void AppVersion::ExecuteCommand(CRawCommand* raw)
 {
     if (!raw->IsQuery()) return ReportError(ERR_SYNTAX);
     Reply(raw, CString::Formatted(L"%d.%d.%d.%d %s %s\n", kVersionMajor, kVersionMinor, kVersionBuild, 0,
-                                  __DATE__, __TIME__));
+                                  BuildDateText(), BuildTimeText()));
 }

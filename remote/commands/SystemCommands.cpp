@@ -23,7 +23,7 @@ const wchar_t* const kEquipment = L"QUORVEX 6174-C";
 void CStarCAL::ExecuteCommand(CRawCommand* raw)
 {
     if (!raw->IsQuery()) return ReportError(ERR_SYNTAX);
-    Reply(raw, CString(__DATE__));
+    Reply(raw, CString(BuildDateText()));
 }
 
 void CStarIDN::ExecuteCommand(CRawCommand* raw)

@@ -190,7 +190,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     CString banner;
     banner.Format(L"\n__________________________________________________\n x174 App "
                   L"Version:%d.%d.%d.%d %s %s\n",
-                  kVersionMajor, kVersionMinor, kVersionBuild, 0, __DATE__, __TIME__);
+                  kVersionMajor, kVersionMinor, kVersionBuild, 0, BuildDateText(), BuildTimeText());
     OutputDebugString(banner.GetString());
     return 0;
 }
