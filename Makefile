@@ -3,21 +3,25 @@ BUILD     := build
 TESTBUILD := build/asan
 JOBS      := $(shell nproc)
 
-.PHONY: all deps build run test bench tsan clean
+.PHONY: all deps configure build run test bench tsan clean
 
 all: build
 
 deps:
 	@./scripts/deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # A desktop window where a display exists, headless otherwise.
 WINDOW := $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window,--headless)
 
-run: build
+# Only the program and what it needs.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ze6173app
 	$(BUILD)/bin/ze6173app $(WINDOW) $(ARGS)
 
 test: deps

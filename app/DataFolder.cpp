@@ -1,9 +1,46 @@
 #include "DataFolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace
+{
+// Why dir cannot hold files, or empty when a file can be made in it.
+std::string CannotHoldFiles(const fs::path& dir)
+{
+    struct statfs st
+    {
+    };
+    if (::statfs(dir.c_str(), &st) == 0)
+    {
+        switch (st.f_type)
+        {
+        case PROC_SUPER_MAGIC:
+            return "it is the kernel's process file system (proc), which holds no files";
+        case SYSFS_MAGIC:
+            return "it is the kernel's sysfs, which holds no files";
+        case DEVPTS_SUPER_MAGIC:
+            return "it is the pseudo-terminal file system (devpts)";
+        default:
+            break;
+        }
+    }
+    fs::path probe = dir / ".ze6173app-probe";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return std::string("no file can be created in it: ") + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+} // namespace
 
 std::string DefaultDataFolder(const char* argv0)
 {
@@ -13,15 +50,39 @@ std::string DefaultDataFolder(const char* argv0)
     return (exe.parent_path().parent_path() / "var").string();
 }
 
-bool SeedDataFolder(const std::string& dir, const std::string& seed, std::string& err)
+bool SeedDataFolder(const std::string& dir, const std::string& seed, std::string& err,
+                    std::string* created)
 {
     std::error_code ec;
+    if (created) created->clear();
+    // The nearest existing ancestor tells why a folder cannot be made under it.
+    fs::path top = fs::absolute(dir, ec);
+    fs::path existing = top;
+    while (!existing.empty() && !fs::exists(fs::symlink_status(existing, ec)))
+    {
+        top = existing;
+        existing = existing.parent_path();
+    }
+    if (existing.empty()) existing = "/";
+    if (!fs::is_directory(existing, ec))
+    {
+        err = "cannot use " + dir + " as the data folder: " + existing.string() +
+              " is a file, not a folder";
+        return false;
+    }
+    if (std::string why = CannotHoldFiles(existing); !why.empty())
+    {
+        err = "cannot use " + dir + " as the data folder: " + existing.string() + ": " + why;
+        return false;
+    }
+    bool made = !fs::exists(fs::absolute(dir, ec));
     fs::create_directories(dir, ec);
     if (ec)
     {
         err = "cannot create " + dir + ": " + ec.message();
         return false;
     }
+    if (made && created) *created = top.string();
     if (seed.empty() || !fs::is_directory(seed)) return true;
     for (auto it = fs::recursive_directory_iterator(seed, ec); !ec && it != fs::end(it);
          it.increment(ec))
@@ -39,4 +100,11 @@ bool SeedDataFolder(const std::string& dir, const std::string& seed, std::string
         }
     }
     return true;
+}
+
+void RemoveCreated(const std::string& created)
+{
+    if (created.empty()) return;
+    std::error_code ec;
+    fs::remove_all(created, ec);
 }

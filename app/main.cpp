@@ -27,6 +27,41 @@ int Fail(const std::string& why)
     std::fprintf(stderr, "ze6173app: %s\n", why.c_str());
     return 1;
 }
+
+// The DIR/dev/COMn links this run made, removed at exit and on SIGINT/SIGTERM.
+constexpr int kPorts = 3;
+char g_links[kPorts][4096];
+
+void RemoveLinks()
+{
+    for (auto& link : g_links)
+        if (link[0]) ::unlink(link);
+}
+
+extern "C" void OnStopSignal(int sig)
+{
+    RemoveLinks();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Where a host talks to the instrument, and how to stop it.
+void PrintHowToTalk(const AppOptions& opts)
+{
+    const std::pair<const char*, const std::string*> ports[] = {
+        {"COM2", &opts.com2}, {"COM1", &opts.com1}, {"COM5", &opts.com5}};
+    for (auto [name, option] : ports)
+    {
+        std::string link = opts.dataDir + "/dev/" + name;
+        std::string target = option->empty() || *option == "pty" ? link : PortDevice(*option);
+        if (target.empty()) continue;
+        std::printf("ze6173app: talk to it on %s: tio -b 38400 %s  (or: python3 -m "
+                    "serial.tools.miniterm %s 38400); stop it with Ctrl-C\n",
+                    name, target.c_str(), target.c_str());
+        return;
+    }
+    std::printf("ze6173app: no port is open; stop it with Ctrl-C\n");
+}
 } // namespace
 
 // The process's one application object.
@@ -38,18 +73,31 @@ int main(int argc, char** argv)
     std::string err;
     if (!ParseOptions(argc, argv, opts, err))
     {
-        std::fprintf(stderr,
-                     "ze6173app: %s\n"
-                     "usage: ze6173app [--data DIR] [--com1 pty|none|DEVICE] [--com2 ...] "
-                     "[--com5 ...] [--window|--headless] [--board FILE]\n",
-                     err.c_str());
+        std::fprintf(stderr, "ze6173app: %s\n%s", err.c_str(), Usage());
         return 2;
     }
+    if (opts.help)
+    {
+        std::fputs(Usage(), stdout);
+        return 0;
+    }
+    // Bad ports fail before anything is made.
+    const std::pair<const char*, const std::string*> portOptions[kPorts] = {
+        {"COM1", &opts.com1}, {"COM2", &opts.com2}, {"COM5", &opts.com5}};
+    for (auto [name, option] : portOptions)
+        if (!CheckPortDevice(name, *option, err)) return Fail(err);
+
     if (opts.dataDir.empty()) opts.dataDir = DefaultDataFolder(argv[0]);
-    if (!SeedDataFolder(opts.dataDir, ZE_SOURCE_DIR "/data", err)) return Fail(err);
+    std::string created;
+    // A start-up that fails leaves no half-seeded data folder behind.
+    auto failStart = [&](const std::string& why)
+    {
+        RemoveCreated(created);
+        return Fail(why);
+    };
+    if (!SeedDataFolder(opts.dataDir, ZE_SOURCE_DIR "/data", err, &created)) return failStart(err);
     if (opts.boardFile.empty()) opts.boardFile = opts.dataDir + "/board.json";
     platform::fs::SetDataRoot(opts.dataDir);
-    std::printf("ze6173app: data folder %s\n", opts.dataDir.c_str());
 
     board::BoardConfig config;
     try
@@ -58,10 +106,11 @@ int main(int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        return Fail(opts.boardFile + ": " + e.what());
+        return failStart(opts.boardFile + ": " + e.what());
     }
     static board::Board theBoard(config, opts.dataDir);
-    theBoard.SetNorFlash(new board::NorFlash(board::NorFlash::Model{}, opts.dataDir + "/board/nor.bin"));
+    theBoard.SetNorFlash(
+        new board::NorFlash(board::NorFlash::Model{}, opts.dataDir + "/board/nor.bin"));
     for (int ch = 0; ch < 2; ++ch)
         if (config.channels[ch].head && ch < config.analogBoards)
         {
@@ -72,7 +121,8 @@ int main(int argc, char** argv)
             }
             catch (const std::exception& e)
             {
-                return Fail(opts.boardFile + ": channel " + std::to_string(ch) + " " + e.what());
+                return failStart(opts.boardFile + ": channel " + std::to_string(ch) + " " +
+                                 e.what());
             }
         }
     theBoard.Attach();
@@ -84,11 +134,22 @@ int main(int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        return Fail(opts.boardFile + ": " + e.what());
+        return failStart(opts.boardFile + ": " + e.what());
     }
+    std::printf("ze6173app: data folder %s\n", opts.dataDir.c_str());
 
+    for (int i = 0; i < kPorts; ++i)
+        if (portOptions[i].second->empty() || *portOptions[i].second == "pty")
+            std::snprintf(g_links[i], sizeof g_links[i], "%s/dev/%s", opts.dataDir.c_str(),
+                          portOptions[i].first);
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
     if (!platform::serial::ConfigurePorts(opts.com1, opts.com2, opts.com5, stdout, &err))
+    {
+        RemoveLinks();
         return Fail(err);
+    }
+    PrintHowToTalk(opts);
     std::fflush(stdout);
 
     if (opts.window)
@@ -104,6 +165,7 @@ int main(int argc, char** argv)
     // or until start-up fails: then the exit code is not 0.
     int code = AfxWinMain(L"0", SW_SHOW);
     if (code != 0) std::fprintf(stderr, "ze6173app: start-up failed\n");
+    RemoveLinks();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code == 0 ? 0 : 1);

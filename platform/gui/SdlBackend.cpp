@@ -16,6 +16,13 @@ public:
     bool Open(int scale)
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // Without a display SDL falls back to a driver that shows nothing: that is no window,
+        // unless the user asked for that driver.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && !(asked && *asked) &&
+            (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0))
+            return false;
         m_window =
             SDL_CreateWindow("Optical power meter", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kScreenWidth * scale, kScreenHeight * scale, 0);

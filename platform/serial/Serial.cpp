@@ -200,6 +200,12 @@ bool ConfigureOne(Port& p, const std::string& option, std::string* error, FILE* 
                 p.device.resize(p.device.size() - suffix.size());
                 p.rtscts = true;
             }
+            if (out)
+            {
+                std::fprintf(out, "%s: %s%s\n", std::string(p.linkName).c_str(),
+                             p.device.c_str(), p.rtscts ? " (RTS/CTS handshake)" : "");
+                std::fflush(out);
+            }
         }
     }
     p.configured = true;

@@ -162,6 +162,19 @@ public:
 
     std::string Log() const { return ReadFile(m_log); }
 
+    // Waits for the program to end on its own; its exit code, or -1 when it is still
+    // running at the time-out or ended by a signal.
+    int WaitExit(std::chrono::milliseconds timeout = kStartTimeout)
+    {
+        const auto until = Clock::now() + timeout;
+        while (Running())
+        {
+            if (Clock::now() >= until) return -1;
+            ::poll(nullptr, 0, 20);
+        }
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+
     // Waits until the program has printed and linked its three ports; false (with the
     // log in the failure) when it exits or the time is up.
     bool WaitForPorts()
