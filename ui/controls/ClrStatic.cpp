@@ -5,6 +5,7 @@
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace
@@ -20,6 +21,11 @@ public:
 private:
     CRITICAL_SECTION* m_cs;
 };
+
+constexpr LONG kScreenWidth = 320;
+constexpr LONG kScreenHeight = 240;
+// No text on a 240-pixel screen needs a taller font.
+constexpr int kMaxFitHeight = 240;
 
 bool InScheme(int index)
 {
@@ -151,6 +157,7 @@ void CClrStatic::ShowViewItem(BOOL bShow, int viewId, UINT itemId)
 
 int CClrStatic::ChangeFontHeight(int delta)
 {
+    Lock lock(&m_lock);
     LOGFONT lf{};
     m_font.GetLogFont(&lf);
     lf.lfHeight += delta;
@@ -172,44 +179,67 @@ void CClrStatic::FitFont()
 {
     if (!m_autoFit || !m_hWnd) return;
     Lock lock(&m_lock);
+    m_fitMeasurements = 0;
     if (m_text.IsEmpty() || m_text == L" ") return;
 
-    CClientDC dc(this);
-    auto measure = [&]
-    {
-        CFont* old = dc.SelectObject(&m_font);
-        CSize s = dc.GetTextExtent(m_text);
-        dc.SelectObject(old);
-        return s;
-    };
     CRect r;
     GetClientRect(&r);
     if (m_border) r.DeflateRect(m_penWidth, m_penWidth);
-    const LONG h = r.Height();
-    const LONG w = r.Width() - 1;
+    // Nothing beyond the screen is seen: a larger control fits as one of the screen's size.
+    const LONG h = std::min<LONG>(r.Height(), kScreenHeight);
+    const LONG w = std::min<LONG>(r.Width(), kScreenWidth) - 1;
 
-    CSize s = measure();
-    if (s.cx < w)
+    LOGFONT lf{};
+    m_font.GetLogFont(&lf);
+    CClientDC dc(this);
+    auto fits = [&](int height)
     {
-        // Grows to the first height that no longer fits; the shrink below steps back.
-        while (s.cy < h)
-        {
-            GrowFont();
-            s = measure();
-            if (s.cx >= w) break;
-        }
+        LOGFONT trial = lf;
+        trial.lfHeight = height;
+        CFont font;
+        font.CreateFontIndirect(&trial);
+        CFont* old = dc.SelectObject(&font);
+        CSize s = dc.GetTextExtent(m_text);
+        dc.SelectObject(old);
+        ++m_fitMeasurements;
+        return s.cx < w && s.cy < h;
+    };
+
+    // The tallest height that fits, searched from the present one as growing one pixel
+    // at a time and stepping back would find it, but by halving: upwards when the text
+    // fits now, else downwards, never below 1 nor above the bound.
+    const int start = std::clamp(static_cast<int>(lf.lfHeight), 1, kMaxFitHeight);
+    int result = 1;
+    if (fits(start))
+    {
+        int lo = start; // fits
+        int hi = std::max(start, std::min(kMaxFitHeight, static_cast<int>(h)));
+        if (hi > lo && fits(hi))
+            lo = hi;
+        else
+            while (hi - lo > 1) // lo fits, hi does not
+            {
+                const int mid = lo + (hi - lo) / 2;
+                (fits(mid) ? lo : hi) = mid;
+            }
+        result = lo;
     }
-    if (!(s.cx < w && s.cy < h))
+    else if (start > 1)
     {
-        LOGFONT lf{};
-        m_font.GetLogFont(&lf);
-        int height = lf.lfHeight;
-        while (height > 1)
+        int lo = 0;     // stands for "none fits": the height stays 1
+        int hi = start; // does not fit
+        while (hi - lo > 1)
         {
-            height = ShrinkFont();
-            s = measure();
-            if (s.cx < w && s.cy < h) break;
+            const int mid = lo + (hi - lo) / 2;
+            (fits(mid) ? lo : hi) = mid;
         }
+        result = std::max(lo, 1);
+    }
+    if (result != lf.lfHeight)
+    {
+        lf.lfHeight = result;
+        m_font.DeleteObject();
+        m_font.CreateFontIndirect(&lf);
     }
 }
 
@@ -221,8 +251,11 @@ void CClrStatic::Draw(CDC* target)
     CBrush brush(m_bkClr);
     CDC mem;
     mem.CreateCompatibleDC(target);
+    // Only the part a screen can show is painted.
+    const int paintW = std::min<int>(client.Width(), kScreenWidth);
+    const int paintH = std::min<int>(client.Height(), kScreenHeight);
     CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(target, client.Width(), client.Height());
+    bitmap.CreateCompatibleBitmap(target, paintW, paintH);
     CBitmap* oldBitmap = mem.SelectObject(&bitmap);
     CPen* oldPen = mem.SelectObject(&pen);
     CBrush* oldBrush = mem.SelectObject(&brush);
@@ -247,7 +280,7 @@ void CClrStatic::Draw(CDC* target)
         mem.DrawText(m_text, &text, m_hAlign | m_vAlign);
         mem.SelectObject(oldFont);
     }
-    target->BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    target->BitBlt(0, 0, paintW, paintH, &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldBrush);
     mem.SelectObject(oldPen);
     mem.SelectObject(oldBitmap);

@@ -36,7 +36,10 @@ public:
     void ShowViewItem(BOOL bShow, int viewId, UINT itemId);
 
     void Draw(CDC* dc);
+    // The tallest font at which the text fits the control (bounded by the screen's size).
     void FitFont();
+    // Text measurements the last font search made.
+    int LastFitMeasurements() const { return m_fitMeasurements; }
     int GrowFont();
     int ShrinkFont();
 
@@ -66,5 +69,6 @@ protected:
     BOOL m_autoFit = TRUE;
     int m_fontHeight = 0;
     CString m_text;
+    int m_fitMeasurements = 0;
     mutable CRITICAL_SECTION m_lock;
 };

@@ -3,6 +3,7 @@
 #include "datamap/QuorException.h"
 #include "platform/kernel/Debug.h"
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/text/NumericDisplay.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/ViewFactory.h"
 #include "ui/shell/XMLRecords.h"
@@ -157,6 +158,19 @@ void CPMView::CreateChildControl(CClrStatic* child, const CXMLControl& rec, cons
 {
     child->Create(rec.text.GetString(), rect, this, static_cast<UINT>(rec.GetId()));
     SetChildFont(child, rec.fontSize, (rec.options & 4) != 0);
+    ApplyTextOptions(child, rec);
+}
+
+void CPMView::CreateNumericChild(CNumericDisplay* child, const CXMLControl& rec, const CRect& rect)
+{
+    child->Create(rect, this, static_cast<UINT>(rec.GetId()));
+    SetChildFont(child, rec.fontSize, (rec.options & 4) != 0);
+    child->SetBorder(rec.border);
+    ApplyTextOptions(child, rec);
+}
+
+void CPMView::ApplyTextOptions(CClrStatic* child, const CXMLControl& rec)
+{
     if ((rec.options & 8) && rec.hilightColor >= 0 && rec.hilightColor < kSchemeColors)
         child->SetBkColor(GetColor(rec.hilightColor));
     if (rec.options & 16) child->ShowWindow(SW_HIDE);

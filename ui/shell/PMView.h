@@ -10,6 +10,7 @@
 #include <vector>
 
 class CClrStatic;
+class CNumericDisplay;
 class CXMLView;
 class CXMLControl;
 class CXMLPopup;
@@ -48,6 +49,7 @@ public:
 
     // The factory's creation paths and the interface fields of a record.
     void CreateChildControl(CClrStatic* child, const CXMLControl& record, const CRect& rect);
+    void CreateNumericChild(CNumericDisplay* child, const CXMLControl& record, const CRect& rect);
     // Height 0: the child fits its font itself; else that height, bold or not.
     void SetChildFont(CClrStatic* child, int fontHeight, BOOL bold);
     static void FillInterface(PMControl& ctl, const CXMLControl& record);
@@ -85,6 +87,8 @@ public:
 
 private:
     void CreateChildren(const CXMLView& record);
+    // Options 8 (background from the hilight colour) and 16 (hidden) of a text child.
+    void ApplyTextOptions(CClrStatic* child, const CXMLControl& record);
     void ZeroKey(int ch);
     void StoreReference(int ch);
     template <class F> void Guarded(PMControl* child, F&& fn);

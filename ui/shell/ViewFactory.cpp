@@ -3,6 +3,8 @@
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/HintText.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/text/NumericDisplay.h"
+#include "ui/controls/text/PowerDisplay.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
 
@@ -29,10 +31,18 @@ PMControl* MakeAlignedText(CPMView& view, const CXMLControl& rec, const CRect& r
     return c;
 }
 
+// Numeric path: the number's own creation, font, border, options 8 and 16.
+template <class T> PMControl* MakeNumeric(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new T;
+    view.CreateNumericChild(c, rec, rect);
+    return c;
+}
+
 // Control types, their classes and (once built) their makers.
 ControlClassRow g_controls[] = {
     {0, "CClrStatic", &MakeAlignedText<CClrStatic>},
-    {1, "CNumericDisplay", nullptr},
+    {1, "CNumericDisplay", &MakeNumeric<CNumericDisplay>},
     {2, "CAmpliBar", nullptr},
     {3, "CDecorate", nullptr},
     {4, "CChanID", nullptr},
@@ -40,7 +50,7 @@ ControlClassRow g_controls[] = {
     {6, "CHoldStat", nullptr},
     {7, "CTrigStat", nullptr},
     {8, "CBufferLevel", nullptr},
-    {9, "CPowerDisplay", nullptr},
+    {9, "CPowerDisplay", &MakeNumeric<CPowerDisplay>},
     {10, "CPowerMaxDisplay", nullptr},
     {11, "CPowerMinDisplay", nullptr},
     {12, "CPowerRgeDisplay", nullptr},
@@ -105,7 +115,7 @@ ControlClassRow g_controls[] = {
 };
 
 SoftKeyClassRow g_softKeys[] = {
-    {0, "CSoftKey", &MakeSoftKey},       {67, "CDigFiltKey", &MakeSoftKey},
+    {0, "CSoftKey", &MakeSoftKey},         {67, "CDigFiltKey", &MakeSoftKey},
     {68, "CSaveBufferKey", &MakeSoftKey},  {69, "CAnalFiltKey", &MakeSoftKey},
     {70, "CAnPlusDigKey", &MakeSoftKey},   {71, "CRangeModeKey", &MakeSoftKey},
     {92, "CSoftTriggerKey", &MakeSoftKey}, {96, "CDoNothingKey", &MakeSoftKey},
