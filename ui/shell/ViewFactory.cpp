@@ -3,8 +3,11 @@
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/HintText.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/text/DetectorDisplays.h"
+#include "ui/controls/text/InstrumentDisplays.h"
 #include "ui/controls/text/NumericDisplay.h"
 #include "ui/controls/text/PowerDisplay.h"
+#include "ui/controls/text/StatusDisplays.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
 
@@ -45,9 +48,9 @@ ControlClassRow g_controls[] = {
     {1, "CNumericDisplay", &MakeNumeric<CNumericDisplay>},
     {2, "CAmpliBar", nullptr},
     {3, "CDecorate", nullptr},
-    {4, "CChanID", nullptr},
-    {5, "CFilterStat", nullptr},
-    {6, "CHoldStat", nullptr},
+    {4, "CChanID", &MakeText<CChanID>},
+    {5, "CFilterStat", &MakeText<CFilterStat>},
+    {6, "CHoldStat", &MakeText<CHoldStat>},
     {7, "CTrigStat", nullptr},
     {8, "CBufferLevel", nullptr},
     {9, "CPowerDisplay", &MakeNumeric<CPowerDisplay>},
@@ -64,8 +67,8 @@ ControlClassRow g_controls[] = {
     {20, "CPRgeUnitDisplay", nullptr},
     {21, "CPMeanUnitDisplay", nullptr},
     {22, "CPStDevUnitDisplay", nullptr},
-    {23, "CDetectorPwrUnits", nullptr},
-    {24, "CFreqUnitDisplay", nullptr},
+    {23, "CDetectorPwrUnits", &MakeText<CDetectorPwrUnits>},
+    {24, "CFreqUnitDisplay", &MakeText<CFreqUnitDisplay>},
     {30, "CModeDisplay", nullptr},
     {31, "CRangeDisplay", nullptr},
     {32, "CWLDisplay", nullptr},
@@ -87,31 +90,31 @@ ControlClassRow g_controls[] = {
     {63, "CRefUnitDisplay", nullptr},
     {64, "CAmpliBar", nullptr},
     {72, "CWLMenus", nullptr},
-    {74, "CDetMdlDisplay", nullptr},
-    {75, "CDetDiaDisplay", nullptr},
+    {74, "CDetMdlDisplay", &MakeAlignedText<CDetMdlDisplay>},
+    {75, "CDetDiaDisplay", &MakeAlignedText<CDetDiaDisplay>},
     {76, "CVertHistogram", nullptr},
     {77, "CAnalogMeter", nullptr},
     {78, "CBeamSizeDisplay", nullptr},
     {79, "CResponsivityDisplay", nullptr},
     {80, "CSerialNumberDisplay", nullptr},
-    {81, "CDetTempDisplay", nullptr},
+    {81, "CDetTempDisplay", &MakeAlignedText<CDetTempDisplay>},
     {82, "CSetSamples", nullptr},
     {83, "CSetDSRate", nullptr},
     {85, "CSetDSTime", nullptr},
     {87, "CProgressInfo", nullptr},
     {89, "CSetTrigDelay", nullptr},
     {93, "CBitmapDisplay", nullptr},
-    {94, "CAttnStat", nullptr},
+    {94, "CAttnStat", &MakeText<CAttnStat>},
     {95, "CProgressBar", nullptr},
-    {97, "CFwrVerDisplay", nullptr},
-    {98, "CInstrSNDisplay", nullptr},
-    {99, "CInstrCalDateDisplay", nullptr},
-    {100, "CDetAMdlDisplay", nullptr},
-    {101, "CDetASNDisplay", nullptr},
-    {102, "CDetACalDateDisplay", nullptr},
-    {103, "CDetBMdlDisplay", nullptr},
-    {104, "CDetBSNDisplay", nullptr},
-    {105, "CDetBCalDateDisplay", nullptr},
+    {97, "CFwrVerDisplay", &MakeText<CFwrVerDisplay>},
+    {98, "CInstrSNDisplay", &MakeText<CInstrSNDisplay>},
+    {99, "CInstrCalDateDisplay", &MakeText<CInstrCalDateDisplay>},
+    {100, "CDetAMdlDisplay", &MakeText<CDetAMdlDisplay>},
+    {101, "CDetASNDisplay", &MakeText<CDetASNDisplay>},
+    {102, "CDetACalDateDisplay", &MakeText<CDetACalDateDisplay>},
+    {103, "CDetBMdlDisplay", &MakeText<CDetBMdlDisplay>},
+    {104, "CDetBSNDisplay", &MakeText<CDetBSNDisplay>},
+    {105, "CDetBCalDateDisplay", &MakeText<CDetBCalDateDisplay>},
 };
 
 SoftKeyClassRow g_softKeys[] = {

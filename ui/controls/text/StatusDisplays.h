@@ -1,0 +1,76 @@
+#pragma once
+// The status flags of the measurement screens: channel letter, filter, run/hold,
+// attenuator and the frequency's unit. Each reads its keys on the display-update thread
+// and touches its window only when what it shows changes.
+#include "ui/controls/ClrStatic.h"
+
+#include "datamap/ElementObject.h"
+
+// The letter of the control's channel on the channel's own colour.
+class CChanID : public CClrStatic
+{
+public:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using CClrStatic::SetValue;
+    // Keeps the channel's colour when the scheme changes.
+    void ApplyColorScheme(const CPMView& view) override;
+
+private:
+    void ApplyChannelColor();
+
+    CElementObject<int>* m_chanId = nullptr;
+    int m_last = -1;
+};
+
+// Which filters are on; hidden while none is.
+class CFilterStat : public CClrStatic
+{
+public:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using CClrStatic::SetValue;
+
+private:
+    CElementObject<T_I2C_ANALOG_FILTER>* m_analog = nullptr;
+    CElementObject<unsigned int>* m_digital = nullptr;
+    int m_last = 0;
+};
+
+// "Hold", blinking with the blink phase, while the measurement is held; hidden while it runs.
+class CHoldStat : public CClrStatic
+{
+public:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using CClrStatic::SetValue;
+
+private:
+    CElementObject<int>* m_run = nullptr;
+    int m_last = -1;
+};
+
+// "Attn. ON" while the head's attenuator is in; hidden otherwise.
+class CAttnStat : public CClrStatic
+{
+public:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using CClrStatic::SetValue;
+
+private:
+    int m_last = -1;
+};
+
+// The prefix letter the frequency read-out chose, followed by "Hz".
+class CFreqUnitDisplay : public CClrStatic
+{
+public:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using CClrStatic::SetValue;
+
+private:
+    CElementObject<int>* m_prefix = nullptr;
+    CString m_lastText = L" ";
+};

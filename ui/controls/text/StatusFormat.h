@@ -1,0 +1,53 @@
+#pragma once
+// What the status, instrument and detector read-outs share: the typed look-up of a
+// data-map key that reports a missing key, showing or hiding a window only on a change,
+// and the bounded texts of dates and measured sizes.
+#include "datamap/DataManager.h"
+#include "datamap/ElementObject.h"
+#include "datamap/QuorException.h"
+#include "platform/gui/Gui.h"
+#include "ui/controls/ClrStatic.h"
+
+namespace status_format
+{
+// The element of key in map ch with its value type; a missing key (or one of another
+// type) throws (cls, "SetValue", "Failed to find <key> in data map").
+template <class T> CElementObject<T>* FindElement(int ch, const wchar_t* key, const wchar_t* cls)
+{
+    CElementObject<T>* e = CDataManager::GetInstance()->LookupAs<T>(ch, key);
+    if (!e)
+        throw CQuorException(cls, L"SetValue", CString(L"Failed to find ") + key + L" in data map");
+    return e;
+}
+
+// The map index of the control's channel selector.
+inline int MapOf(const PMControl& c)
+{
+    return CDataManager::GetInstance()->GetChannel(c.m_channel);
+}
+
+// Sets the text when it differs from the one last shown, and remembers it.
+void ShowText(CClrStatic& c, CString& last, const CString& text);
+
+// Shows or hides the window when its own visibility differs.
+void SetShown(CWnd& wnd, bool show);
+
+// A calibration date stored as day, month abbreviation and year ("12MAR2008", a day of
+// one digit too) as "Mar. 12, 2008". Any other text is shown as stored, blanks trimmed.
+CString FormatCalDate(const CString& stored);
+
+// The build date "Apr 27 2020" (day padded with a blank or not) as "Apr. 27, 2020";
+// another form as it is.
+CString FormatBuildDay(const CString& buildDate);
+
+// "%0.4f cm²" of a size; a size that is not a number or wider than the editors take
+// (magnitude 100000 or more) gives the no-reading text.
+CString FormatArea(float cm2);
+
+// "%.1f degC" of a temperature; FLT_MAX and beyond, or not a number, or wider than a
+// head can report (magnitude 1000 or more) give the no-reading text.
+CString FormatTemperature(float degC);
+
+// The no-reading text of these read-outs.
+inline constexpr const wchar_t* kNoReading = L"----";
+} // namespace status_format
