@@ -1,0 +1,132 @@
+// The shipped screen description's status strip, information and detector views, drawn
+// with heads on both channels; the pictures go to the build's screens folder.
+#include "StatusFixture.h"
+
+#include "datamap/Version.h"
+#include "ui/controls/SoftKey.h"
+#include "ui/controls/text/InstrumentDisplays.h"
+#include "ui/controls/text/StatusDisplays.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace statustest;
+namespace probe = platform::gui::probe;
+
+namespace
+{
+class StatusScreensTest : public StatusViewTest
+{
+protected:
+    CMainFrame* StartShipped()
+    {
+        view_factory::OverrideSoftKeyMaker(0, &::MakeSoftKey); // the fixture restores its own
+        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        m_frame = Start(text.str());
+        return m_frame;
+    }
+    // The text drawn inside r of the screen.
+    static CString At(int x, int y, int w, int h)
+    {
+        return probe::TextIn(CRect(x, y, x + w, y + h));
+    }
+    // Presses a key on the shown view.
+    void Key(UINT vk)
+    {
+        m_frame->GetCurrentView()->SendMessage(WM_KEYDOWN, vk, 1);
+        platform::gui::PumpMessages();
+    }
+};
+
+TEST_F(StatusScreensTest, InformationViewShowsInstrumentAndBothHeads)
+{
+    dm_()->SetInstrumentSerialNumber(L"ZS-0042");
+    dm_()->SetPwrMgmtState(PWR_MGMT_ON);
+    board::HeadDescription a = Head("PD-300");
+    a.serial = "1234567";
+    a.calDate = "12MAR2008";
+    board::HeadDescription b = Head("THERMOPILE-30MM");
+    b.serial = "B77";
+    b.calDate = "05JUN2019";
+    ASSERT_NE(PlugHead(0, a), nullptr);
+    ASSERT_NE(PlugHead(1, b), nullptr);
+    ASSERT_NE(StartShipped(), nullptr);
+
+    // From home, I opens the information view; Escape goes back.
+    ASSERT_EQ(m_frame->SwitchView(101), 100);
+    Key('I');
+    ASSERT_EQ(m_frame->GetCurrentView()->GetViewID(), 130);
+    platform::gui::PaintNow();
+    probe::SavePng((ScreensFolder() / "information.png").string());
+
+    EXPECT_EQ(At(90, 24, 226, 16), CFwrVerDisplay::VersionText(CString(BuildDateText())));
+    EXPECT_EQ(At(90, 40, 226, 16), CString(L"ZS-0042"));
+    EXPECT_EQ(At(90, 94, 226, 16), CString(L"PD-300"));
+    EXPECT_EQ(At(90, 110, 62, 16), CString(L"1234567"));
+    EXPECT_EQ(At(216, 110, 100, 16), CString(L"Mar. 12, 2008"));
+    EXPECT_EQ(At(90, 146, 226, 16), CString(L"THERMOPILE-30MM"));
+    EXPECT_EQ(At(90, 162, 62, 16), CString(L"B77"));
+    EXPECT_EQ(At(216, 162, 100, 16), CString(L"Jun. 05, 2019"));
+
+    // Its soft key leads to the detector view of the current channel.
+    Key(VK_F1);
+    ASSERT_EQ(m_frame->GetCurrentView()->GetViewID(), 131);
+    platform::gui::PaintNow();
+    probe::SavePng((ScreensFolder() / "detector.png").string());
+    EXPECT_EQ(At(106, 28, 210, 18), CString(L"PD-300"));
+    EXPECT_EQ(At(0, 1, 22, 20), CString(L"A"));
+    Key(VK_ESCAPE);
+    EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 100);
+    Key('D');
+    EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 131);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 100);
+}
+
+TEST_F(StatusScreensTest, HomeViewStatusStrip)
+{
+    dm_()->SetPwrMgmtState(PWR_MGMT_ON);
+    board::HeadDescription a = Head("PD-300");
+    a.attSerial = "AT9";
+    CDetectorData* det = PlugHead(0, a);
+    ASSERT_NE(det, nullptr);
+    det->SetAttStatus(1, FALSE);
+    dm_()->SetAnalogFilter(0, static_cast<T_I2C_ANALOG_FILTER>(1));
+    dm_()->SetDigitalFilter(0, 10);
+    dm_()->SetFreqUnitPrefixIndex(0, 6);
+    dm_()->SetRun(0);
+    dm_()->SetBlinkPhase(1);
+    ASSERT_NE(StartShipped(), nullptr);
+    ASSERT_EQ(m_frame->SwitchView(101), 100);
+    m_frame->GetCurrentView()->Refresh(FALSE);
+    platform::gui::PaintNow();
+    probe::SavePng((ScreensFolder() / "status-strip.png").string(), CRect(0, 0, 320, 22));
+    probe::SavePng((ScreensFolder() / "home.png").string());
+
+    EXPECT_EQ(At(0, 1, 22, 20), CString(L"A"));
+    EXPECT_EQ(At(24, 1, 42, 20), CString(L"Hold"));
+    EXPECT_EQ(At(68, 1, 68, 20), CString(L"An. + Dig."));
+    EXPECT_EQ(At(202, 1, 56, 20), CString(L"Attn. ON"));
+    EXPECT_EQ(At(296, 1, 24, 20), CString(L"kHz"));
+    // The letter sits on the channel's own colour.
+    auto* id = dynamic_cast<CChanID*>(m_frame->GetCurrentView()->GetDlgItem(30));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(probe::Pixel(3, 10), m_frame->GetSchemeColor(9));
+
+    // Hold blinks off; run, no filter and no attenuator clear the row.
+    dm_()->SetBlinkPhase(0);
+    m_frame->GetCurrentView()->Refresh(FALSE);
+    platform::gui::PaintNow();
+    EXPECT_EQ(At(24, 1, 42, 20), CString(L""));
+    dm_()->SetRun(1);
+    dm_()->SetAnalogFilter(0, static_cast<T_I2C_ANALOG_FILTER>(0));
+    dm_()->SetDigitalFilter(0, 0);
+    det->SetAttStatus(0, FALSE);
+    m_frame->GetCurrentView()->Refresh(FALSE);
+    platform::gui::PaintNow();
+    EXPECT_EQ(At(24, 1, 240, 20), CString(L""));
+    dm_()->SetFreqUnitPrefixIndex(0, 5);
+}
+} // namespace
