@@ -17,9 +17,9 @@ class DetectorDisplaysTest : public StatusViewTest
 protected:
     CPMView* ShowHeadViews()
     {
-        return Show(Ctl(1, "DETMDLDISPLAY", "PRIMARY", 0, 30, 200, 22) +
-                    Ctl(2, "DETDIADISPLAY", "PRIMARY", 0, 60, 200, 22) +
-                    Ctl(3, "DETTEMPDISPLAY", "PRIMARY", 0, 90, 200, 22));
+        return Show(Rec(1, "DETMDLDISPLAY", 0, 30, 200, 22, "PRIMARY") +
+                    Rec(2, "DETDIADISPLAY", 0, 60, 200, 22, "PRIMARY") +
+                    Rec(3, "DETTEMPDISPLAY", 0, 90, 200, 22, "PRIMARY"));
     }
     CString Model() { return Get<CDetMdlDisplay>(1)->GetText(); }
     CString Size() { return Get<CDetDiaDisplay>(2)->GetText(); }
@@ -119,7 +119,7 @@ TEST_F(DetectorDisplaysTest, HeadOfTheCurrentChannelAfterASwap)
 
 TEST_F(DetectorDisplaysTest, UnscaledPowerUnitFollowsPrefixAndUnitWhileScaling)
 {
-    ASSERT_NE(Show(Ctl(1, "DETECTORPWRUNITSDISPLAY", "SCRCH_A", 0, 30, 60, 22)), nullptr);
+    ASSERT_NE(Show(Rec(1, "DETECTORPWRUNITSDISPLAY", 0, 30, 60, 22, "SCRCH_A")), nullptr);
     auto* u = Get<CDetectorPwrUnits>(1);
     ASSERT_NE(u, nullptr);
     dm_()->SetScalingActive(0, TRUE);

@@ -17,10 +17,10 @@ protected:
     CPMView* ShowHeadRecords()
     {
         return Show(
-            Ctl(1, "DETAMODEL", "", 0, 30, 150, 20) + Ctl(2, "DETASERNUM", "", 0, 50, 150, 20) +
-            Ctl(3, "DETACALDATE", "", 0, 70, 150, 20) + Ctl(4, "DETBMODEL", "", 160, 30, 150, 20) +
-            Ctl(5, "DETBSERNUM", "", 160, 50, 150, 20) +
-            Ctl(6, "DETBCALDATE", "", 160, 70, 150, 20));
+            Rec(1, "DETAMODEL", 0, 30, 150, 20, "") + Rec(2, "DETASERNUM", 0, 50, 150, 20, "") +
+            Rec(3, "DETACALDATE", 0, 70, 150, 20, "") + Rec(4, "DETBMODEL", 160, 30, 150, 20, "") +
+            Rec(5, "DETBSERNUM", 160, 50, 150, 20, "") +
+            Rec(6, "DETBCALDATE", 160, 70, 150, 20, ""));
     }
     CString Text(int id) { return Get<CClrStatic>(id)->GetText(); }
 };
@@ -73,7 +73,7 @@ TEST(FwrVersionTest, VersionAndBuildDate)
 
 TEST_F(InstrumentDisplaysTest, VersionIsSetAtCreation)
 {
-    ASSERT_NE(Show(Ctl(1, "FWRVERSION", "", 0, 30, 200, 20, "<fontsize>0</fontsize>")), nullptr);
+    ASSERT_NE(Show(Rec(1, "FWRVERSION", 0, 30, 200, 20, "", "<fontsize>0</fontsize>")), nullptr);
     auto* v = Get<CFwrVerDisplay>(1);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->GetText(), CFwrVerDisplay::VersionText(CString(BuildDateText())));
@@ -125,7 +125,7 @@ TEST_F(InstrumentDisplaysTest, HeadRecordsOfBothChannels)
 TEST_F(InstrumentDisplaysTest, InstrumentSerialNumberIsReadUntilKnown)
 {
     dm_()->SetInstrumentSerialNumber(L"");
-    ASSERT_NE(Show(Ctl(1, "INSTRSERNUM", "", 0, 30, 150, 20, "<text>-</text>")), nullptr);
+    ASSERT_NE(Show(Rec(1, "INSTRSERNUM", 0, 30, 150, 20, "", "<text>-</text>")), nullptr);
     auto* s = Get<CInstrSNDisplay>(1);
     ASSERT_NE(s, nullptr);
     Refresh();
@@ -144,7 +144,7 @@ TEST_F(InstrumentDisplaysTest, InstrumentCalibrationDateOnForcedRefreshes)
     ASSERT_NE(amp, nullptr);
     ASSERT_TRUE(amp->SetCalDate(L"12MAR2008"));
     dm_()->SetAmplifierData(0, amp);
-    ASSERT_NE(Show(Ctl(1, "INSTRCALDATE", "", 0, 30, 150, 20)), nullptr);
+    ASSERT_NE(Show(Rec(1, "INSTRCALDATE", 0, 30, 150, 20, "")), nullptr);
     auto* d = Get<CInstrCalDateDisplay>(1);
     ASSERT_NE(d, nullptr);
     Refresh(TRUE);

@@ -7,15 +7,13 @@ using namespace statustest;
 
 namespace
 {
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new shelltest::BoardEnvironment);
-
 class StatusDisplaysTest : public StatusViewTest
 {
 };
 
 TEST_F(StatusDisplaysTest, FilterStateNamesTheFiltersAndHidesWhenNone)
 {
-    ASSERT_NE(Show(Ctl(1, "FILTERSTAT", "SCRCH_A", 0, 0, 80, 22)), nullptr);
+    ASSERT_NE(Show(Rec(1, "FILTERSTAT", 0, 0, 80, 22, "SCRCH_A")), nullptr);
     auto* f = Get<CFilterStat>(1);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->GetStyle() & SS_TYPEMASK, SS_CENTER);
@@ -52,7 +50,7 @@ TEST_F(StatusDisplaysTest, FilterStateNamesTheFiltersAndHidesWhenNone)
 
 TEST_F(StatusDisplaysTest, HoldBlinksWithTheBlinkPhaseAndRunHides)
 {
-    ASSERT_NE(Show(Ctl(1, "HOLDSTAT", "", 0, 0, 60, 22)), nullptr);
+    ASSERT_NE(Show(Rec(1, "HOLDSTAT", 0, 0, 60, 22, "")), nullptr);
     auto* h = Get<CHoldStat>(1);
     ASSERT_NE(h, nullptr);
     struct Case
@@ -77,7 +75,7 @@ TEST_F(StatusDisplaysTest, HoldBlinksWithTheBlinkPhaseAndRunHides)
 
 TEST_F(StatusDisplaysTest, ChannelLetterOnTheChannelsSchemeColour)
 {
-    ASSERT_NE(Show(Ctl(1, "CHANID", "PRIMARY", 0, 0, 30, 22)), nullptr);
+    ASSERT_NE(Show(Rec(1, "CHANID", 0, 0, 30, 22, "PRIMARY")), nullptr);
     auto* c = Get<CChanID>(1);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->GetText() == L"A");
@@ -106,7 +104,7 @@ TEST_F(StatusDisplaysTest, ChannelLetterOnTheChannelsSchemeColour)
 
 TEST_F(StatusDisplaysTest, AttenuatorShownOnlyWhileIn)
 {
-    ASSERT_NE(Show(Ctl(1, "ATTNSTAT", "SCRCH_B", 0, 0, 80, 22)), nullptr);
+    ASSERT_NE(Show(Rec(1, "ATTNSTAT", 0, 0, 80, 22, "SCRCH_B")), nullptr);
     auto* a = Get<CAttnStat>(1);
     ASSERT_NE(a, nullptr);
     Refresh();
@@ -139,7 +137,7 @@ TEST_F(StatusDisplaysTest, AttenuatorShownOnlyWhileIn)
 
 TEST_F(StatusDisplaysTest, FrequencyUnitTakesThePrefixLetter)
 {
-    ASSERT_NE(Show(Ctl(1, "FREQUNITDISPLAY", "SCRCH_A", 0, 0, 40, 22)), nullptr);
+    ASSERT_NE(Show(Rec(1, "FREQUNITDISPLAY", 0, 0, 40, 22, "SCRCH_A")), nullptr);
     auto* u = Get<CFreqUnitDisplay>(1);
     ASSERT_NE(u, nullptr);
     struct Case
@@ -162,9 +160,9 @@ TEST_F(StatusDisplaysTest, FrequencyUnitTakesThePrefixLetter)
 // controls after it still refresh.
 TEST_F(StatusDisplaysTest, MissingKeyThrowsIsLoggedAndTheOthersStillRefresh)
 {
-    ASSERT_NE(Show(Ctl(1, "CHANID", "", 0, 0, 30, 22) + Ctl(2, "FILTERSTAT", "", 40, 0, 60, 22) +
-                   Ctl(3, "FREQUNITDISPLAY", "", 110, 0, 40, 22) +
-                   Ctl(4, "HOLDSTAT", "", 160, 0, 60, 22)),
+    ASSERT_NE(Show(Rec(1, "CHANID", 0, 0, 30, 22, "") + Rec(2, "FILTERSTAT", 40, 0, 60, 22, "") +
+                   Rec(3, "FREQUNITDISPLAY", 110, 0, 40, 22, "") +
+                   Rec(4, "HOLDSTAT", 160, 0, 60, 22, "")),
               nullptr);
     auto* hold = Get<CHoldStat>(4);
     ASSERT_NE(hold, nullptr);

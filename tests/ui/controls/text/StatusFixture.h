@@ -2,7 +2,7 @@
 // A view of read-outs on the simulated board: heads are plugged and unplugged through the
 // board's back door and taken up the way housekeeping takes them up (the FPGA's sense bit,
 // then the head's EEPROM over I2C).
-#include "ui/frame/ShellFixture.h"
+#include "ReadoutFixture.h"
 
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
@@ -12,27 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include <ostream>
-
-inline void PrintTo(const CString& s, std::ostream* os)
-{
-    *os << '"' << s.ToUtf8() << '"';
-}
-
 namespace statustest
 {
-// A control record at (x, y, w, h) on the given channel selector text.
-inline std::string Ctl(int id, const std::string& type, const std::string& channel, int x, int y,
-                       int w, int h, const std::string& extra = "")
-{
-    std::string s =
-        "<control id=\"" + std::to_string(id) + "\" channels=\"3\"><type>" + type + "</type>";
-    if (!channel.empty()) s += "<channel>" + channel + "</channel>";
-    return s + "<xpos>" + std::to_string(x) + "</xpos><ypos>" + std::to_string(y) +
-           "</ypos><width>" + std::to_string(w) + "</width><height>" + std::to_string(h) +
-           "</height><forecolor>MEASURE_COLOR</forecolor><backcolor>BACKGROUND</backcolor>" +
-           extra + "</control>";
-}
+using readouttest::Rec;
 
 class StatusViewTest : public shelltest::ShellTest
 {
