@@ -3,6 +3,7 @@
 #include "datamap/QuorException.h"
 #include "platform/kernel/Debug.h"
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/menus/PMenu.h"
 #include "ui/controls/text/NumericDisplay.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/ViewFactory.h"
@@ -277,7 +278,12 @@ void CPMView::OnSetFocus(CWnd*)
     if (!m_menus.empty())
     {
         for (PMControl* m : m_menus)
-            Guarded(m, [&] { m->SetValue(TRUE); });
+            Guarded(m,
+                    [&]
+                    {
+                        m->SetValue(TRUE);
+                        if (auto* menu = dynamic_cast<CPMenu*>(m)) menu->SaveSel();
+                    });
         m_focusedMenu = 0;
         SetMenuFocus(0);
         return;

@@ -13,6 +13,7 @@
 #include "remote/commands/FlashCommands.h"
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/menus/IntEditMenu.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/XMLRecords.h"
 
@@ -124,7 +125,8 @@ void CPMView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
             PostQuitMessage(0);
             break;
         case VK_RETURN:
-            // Menus take Apply(0); no menu class is built yet, so there is none to apply.
+            for (PMControl* m : m_menus)
+                if (auto* menu = dynamic_cast<CPMenu*>(m)) menu->Apply(MENU_ACCEPT);
             break;
         case 'H':
             Submit(CString::Formatted(L"PM:RUN %d", dm->GetRun() ? 0 : 1));
@@ -252,10 +254,12 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
             dm->SetSettingsChanged(1);
             break;
         }
-        case kToggleKey:   // bar graphs and needle meters: no such class yet
-        case kReset:       // bar graphs, histograms and needle meters: likewise
-        case kZoom:        // needle meters
-        case kEditControl: // integer edit menus
+        case kToggleKey: // bar graphs and needle meters: no such class yet
+        case kReset:     // bar graphs, histograms and needle meters: likewise
+        case kZoom:      // needle meters
+            break;
+        case kEditControl:
+            if (auto* menu = dynamic_cast<CIntEditMenu*>(CWnd::GetFocus())) menu->EditCurSel();
             break;
         case kState:
             if (auto* key = dynamic_cast<CSoftKey*>(child)) key->SetState(step.param, FALSE);

@@ -3,6 +3,7 @@
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/HintText.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/menus/StrSelMenu.h"
 #include "ui/controls/text/DetectorDisplays.h"
 #include "ui/controls/text/InstrumentDisplays.h"
 #include "ui/controls/text/NumericDisplay.h"
@@ -12,6 +13,7 @@
 #include "ui/shell/XMLRecords.h"
 
 #include <iterator>
+#include <type_traits>
 
 namespace
 {
@@ -40,6 +42,32 @@ template <class T> PMControl* MakeNumeric(CPMView& view, const CXMLControl& rec,
     auto* c = new T;
     view.CreateNumericChild(c, rec, rect);
     return c;
+}
+
+// A menu record: colours, channel, its own creation with the title, option 16, and the
+// view's font at the record's size for the string menus.
+template <class T> PMControl* MakeMenu(CPMView& view, const CXMLMenu& rec, const CRect& rect)
+{
+    auto* m = new T;
+    m->m_foreColor = rec.foreColor;
+    m->m_backColor = rec.backColor;
+    m->m_hilightColor = rec.hilightColor;
+    m->m_highlightColor = rec.highlightColor;
+    m->m_disabledColor = rec.disabledColor;
+    m->m_borderColor = rec.borderColor;
+    m->m_controlId = rec.GetId();
+    m->m_type = rec.type;
+    m->m_channelParam = rec.channel;
+    m->Create(rec.title.GetString(), rect, &view, static_cast<UINT>(rec.GetId()));
+    if (rec.options & 16) m->ShowWindow(SW_HIDE);
+    if constexpr (std::is_base_of_v<CStrSelMenu, T>)
+    {
+        LOGFONT lf = view.BaseFont();
+        lf.lfHeight = rec.fontSize;
+        CFont font;
+        if (font.CreateFontIndirect(&lf)) m->SetFont(&font);
+    }
+    return m;
 }
 
 // Control types, their classes and (once built) their makers.
@@ -130,7 +158,7 @@ MenuClassRow g_menus[] = {
     {52, "CAnalogFilterMenu", nullptr}, {53, "CDigitalFilterMenu", nullptr},
     {55, "CColorSelectMenu", nullptr},  {57, "CUnitsMenu", nullptr},
     {65, "CMathSourceMenu", nullptr},   {66, "CMathOperatorMenu", nullptr},
-    {73, "CDisplayModeMenu", nullptr},  {-1, "CPMenu", nullptr},
+    {73, "CDisplayModeMenu", nullptr},  {-1, "CPMenu", &MakeMenu<CPMenu>},
 };
 
 PopupClassRow g_popups[] = {

@@ -169,6 +169,7 @@ public:
 
     // The program's own maker of a type replaced here.
     ControlMaker Original(int type) const { return m_controls.at(type); }
+    MenuMaker OriginalMenu() const { return m_menu; }
 
 private:
     std::map<int, ControlMaker> m_controls;

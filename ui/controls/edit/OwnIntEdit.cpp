@@ -1,6 +1,7 @@
 #include "ui/controls/edit/OwnIntEdit.h"
 
 #include "ui/controls/edit/EditDigits.h"
+#include "ui/controls/menus/PMenu.h"
 
 COwnIntEdit::COwnIntEdit() = default;
 
@@ -36,6 +37,8 @@ void COwnIntEdit::EndEdit()
     digits.TrimLeft(L'-');
     SetNumDigits(digits.GetLength());
     m_editing = FALSE;
+    // The integer edit menus store the edited value here.
+    if (auto* menu = dynamic_cast<CPMenu*>(GetParent())) menu->Apply(MENU_CANCEL);
 }
 
 bool COwnIntEdit::OnEditKey(UINT nChar)

@@ -1,6 +1,7 @@
 #pragma once
-// Edit fields inside a parent window that records what they hand on: keys and the
-// edit-focus message. Keys are sent to the field as the front panel delivers them.
+// Edit fields and menus inside a parent window that records what they hand on: keys,
+// the edit-focus message and selection changes. Keys are sent to the field as the front panel
+// delivers them.
 #include "ui/frame/ShellFixture.h"
 
 #include <filesystem>
@@ -29,12 +30,20 @@ public:
         if (msg == WM_KEYDOWN)
         {
             m_keys.push_back(static_cast<UINT>(wParam));
+            m_keyParams.push_back(lParam);
+            return 0;
+        }
+        if (msg == WM_PM_SELCHANGE)
+        {
+            m_selChanges.push_back({reinterpret_cast<HWND>(wParam), static_cast<int>(lParam)});
             return 0;
         }
         return CWnd::WindowProc(msg, wParam, lParam);
     }
     std::vector<FocusNote> m_focus;
     std::vector<UINT> m_keys;
+    std::vector<LPARAM> m_keyParams;
+    std::vector<std::pair<HWND, int>> m_selChanges;
 };
 
 // Keys by letter: E Enter, F F4, X Esc, U Up, D Down, L Left, R Right, 1 F1.
