@@ -3,6 +3,11 @@
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 #include "ui/controls/text/StatusFormat.h"
+#include "ui/shell/MainFrame.h"
+#include "ui/shell/PMView.h"
+
+#include <cfloat>
+#include <cmath>
 
 using status_format::MapOf;
 using status_format::ShowText;
@@ -109,4 +114,116 @@ void CDetectorPwrUnits::SetValue(BOOL bForce)
     ShowText(*this, m_lastText,
              CString(CDataManager::GetPrefixLetter(dm->GetLDMVUnitPrefixIndex(ch))) +
                  CDataManager::GetUnitShortName(dm->GetUnits(ch)));
+}
+
+// ---------------------------------------------------------------- CDetectorPwrDisplay
+
+int CDetectorPwrDisplay::OnCreate(LPCREATESTRUCT cs)
+{
+    return CreateWithFiveDigits(cs);
+}
+
+void CDetectorPwrDisplay::SetValue(BOOL bForce)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    const int ch = MapOf(*this);
+    const bool scaling = dm->IsScalingActive(ch) != FALSE;
+    if (bForce)
+    {
+        SetNumber(0.0f);
+        m_last = 0.0f;
+        m_companionsShown = scaling ? 0 : 1;
+    }
+    bool changed = false;
+    if (scaling)
+    {
+        const float ldmv = dm->GetLDMV(ch);
+        if (ldmv != m_last)
+        {
+            m_last = ldmv;
+            float v = ldmv;
+            int prefix = CDataManager::kNoPrefix;
+            // A reading of 0 takes the smallest prefix; no reading keeps the plain unit.
+            if (CDataManager::IsUnitPrefixable(dm->GetUnits(ch)) && std::isfinite(v) &&
+                std::fabs(v) < FLT_MAX)
+                prefix = v == 0.0f ? 0 : CDataManager::ScaleToPrefix(v);
+            SetNumber(v);
+            dm->SetLDMVUnitPrefixIndex(ch, prefix);
+            changed = true;
+        }
+    }
+
+    CMainFrame* frame = GetMainFrame();
+    CPMView* view = frame ? frame->GetCurrentView() : nullptr;
+    const int viewId = view ? view->GetViewID() : 0;
+    if (viewId != 100 && viewId != 122) return;
+    if (scaling && (changed || !m_companionsShown))
+    {
+        for (int id : kCompanions)
+            if (CWnd* item = view->GetDlgItem(id))
+            {
+                item->ShowWindow(SW_SHOW);
+                item->Invalidate(FALSE);
+            }
+        m_companionsShown = 1;
+    }
+    else if (!scaling && m_companionsShown)
+    {
+        for (int id : kCompanions)
+            if (CWnd* item = view->GetDlgItem(id))
+            {
+                item->ShowWindow(SW_HIDE);
+                item->Invalidate(FALSE);
+            }
+        m_companionsShown = 0;
+    }
+}
+
+// ---------------------------------------------------------------- CBeamSizeDisplay
+
+namespace
+{
+constexpr float kMaxSpotSize = 99999.9f;
+} // namespace
+
+int CBeamSizeDisplay::OnCreate(LPCREATESTRUCT cs)
+{
+    if (COwnFloatEdit::OnCreate(cs) == -1) return -1;
+    ModifyStyle(0, WS_TABSTOP);
+    SetDecimals(4);
+    SetMaximum(kMaxSpotSize);
+    SetFloatValue(1.0f);
+    return 0;
+}
+
+void CBeamSizeDisplay::SetValue(BOOL)
+{
+    if (m_committing || IsEditing()) return;
+    CDataManager* dm = CDataManager::GetInstance();
+    const int ch = MapOf(*this);
+    const float size = dm->GetSpotSize(ch);
+    if (size == m_lastSize && !m_pending) return;
+    m_lastSize = size;
+    // A size the editor cannot hold is edited from 0, which is never stored.
+    const bool bounded = std::isfinite(size) && std::fabs(size) <= kMaxSpotSize;
+    SetFloatValue(bounded ? size : 0.0f);
+    SetText(dm->GetDetPresent(ch) ? status_format::FormatArea(size) : CString(kNoDet));
+    m_pending = false;
+}
+
+void CBeamSizeDisplay::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (nChar != VK_RETURN)
+    {
+        COwnFloatEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+        m_pending = true;
+        return;
+    }
+    m_committing = true;
+    COwnFloatEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+    const float value = GetFloatValue();
+    if (!IsEditing() && value > FLT_MIN)
+        CDataManager::GetInstance()->SetSpotSize(MapOf(*this), value, TRUE);
+    m_committing = false;
+    m_pending = true;
 }

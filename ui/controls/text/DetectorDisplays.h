@@ -2,6 +2,10 @@
 // The detector head of the control's channel: model, size, temperature, and the unit of
 // the unscaled detector power.
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/edit/OwnFloatEdit.h"
+#include "ui/controls/text/NumericDisplay.h"
+
+#include <atomic>
 
 // The head's model, or "No Det.".
 class CDetMdlDisplay : public CClrStatic
@@ -53,4 +57,37 @@ public:
 
 private:
     CString m_lastText = L" ";
+};
+
+// The detector power before scaling, with its own prefix, while scaling is active; on
+// the home and gauge views it also shows or hides the labels of that reading.
+class CDetectorPwrDisplay : public CNumericDisplay
+{
+public:
+    static constexpr int kCompanions[] = {350, 351, 352};
+
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using CNumericDisplay::SetValue;
+
+private:
+    float m_last = 0.0f;
+    BYTE m_companionsShown = 0;
+};
+
+// The beam's spot size in cm², edited in place; Enter stores an entry above zero.
+class CBeamSizeDisplay : public COwnFloatEdit
+{
+public:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using COwnFloatEdit::SetValue;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    CWnd* TakeFocus() override { return SetFocus(); }
+
+private:
+    float m_lastSize = -1.0f;
+    // Set by the key handler (user-interface thread), read by the refresh.
+    std::atomic<bool> m_committing{false};
+    std::atomic<bool> m_pending{true};
 };

@@ -5,6 +5,8 @@
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/PMView.h"
 
+#include <cfloat>
+#include <cmath>
 #include <iterator>
 
 using status_format::FindElement;
@@ -180,4 +182,34 @@ void CFreqUnitDisplay::SetValue(BOOL bForce)
     if (text == m_lastText) return;
     m_lastText = text;
     SetText(text);
+}
+
+// ---------------------------------------------------------------- CFreqDisplay
+
+int CFreqDisplay::OnCreate(LPCREATESTRUCT cs)
+{
+    return CreateWithFiveDigits(cs);
+}
+
+void CFreqDisplay::SetValue(BOOL bForce)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    const int ch = MapOf(*this);
+    if (!m_freq || bForce)
+    {
+        m_freq = nullptr;
+        m_freq = FindElement<float>(ch, L"LMFREQ", L"CFreqDisplay");
+        m_last = 0.0f;
+        SetNumber(0.0f);
+        dm->SetFreqUnitPrefixIndex(ch, CDataManager::kNoPrefix);
+    }
+    const float f = m_freq->GetValue();
+    if (f == m_last) return;
+    m_last = f;
+    float v = f;
+    // No reading (or no number) keeps the plain unit; the number shows its minus signs.
+    const int prefix = std::isfinite(v) && std::fabs(v) < FLT_MAX ? CDataManager::ScaleToPrefix(v)
+                                                                  : CDataManager::kNoPrefix;
+    SetNumber(v);
+    dm->SetFreqUnitPrefixIndex(ch, prefix);
 }

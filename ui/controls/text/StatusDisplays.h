@@ -3,6 +3,7 @@
 // attenuator and the frequency's unit. Each reads its keys on the display-update thread
 // and touches its window only when what it shows changes.
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/text/NumericDisplay.h"
 
 #include "datamap/ElementObject.h"
 
@@ -73,4 +74,17 @@ public:
 private:
     CElementObject<int>* m_prefix = nullptr;
     CString m_lastText = L" ";
+};
+
+// The pulse frequency, scaled to a prefix that the frequency unit shows.
+class CFreqDisplay : public CNumericDisplay
+{
+public:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void SetValue(BOOL bForce) override;
+    using CNumericDisplay::SetValue;
+
+private:
+    CElementObject<float>* m_freq = nullptr;
+    float m_last = 0.0f;
 };

@@ -144,4 +144,189 @@ TEST_F(DetectorDisplaysTest, UnscaledPowerUnitFollowsPrefixAndUnitWhileScaling)
     EXPECT_EQ(u->GetText(), CString(L" dBm"));
     dm_()->SetLDMVUnitPrefixIndex(0, 5);
 }
+TEST_F(DetectorDisplaysTest, UnscaledPowerWithItsOwnPrefixWhileScaling)
+{
+    ASSERT_NE(Show(Rec(1, "DETECTORPWRDISPLAY", 0, 30, 80, 22, "SCRCH_A") +
+                   Rec(2, "DETECTORPWRUNITSDISPLAY", 80, 30, 40, 22, "SCRCH_A")),
+              nullptr);
+    auto* p = Get<CDetectorPwrDisplay>(1);
+    auto* u = Get<CDetectorPwrUnits>(2);
+    ASSERT_TRUE(p && u);
+    EXPECT_EQ(p->GetNumDigits(), 5);
+    dm_()->SetScalingActive(0, TRUE);
+    const CString none = CNumericDisplay::OverflowText(5);
+    struct Case
+    {
+        int units;
+        float ldmv;
+        CString text;
+        int prefix;
+        const wchar_t* unit;
+    };
+    const Case cases[] = {
+        {2, 0.0012f, L"1.2000", 4, L"mW"},
+        {2, 0.0f, L"0.0000", 0, L"fW"},
+        {2, 1e15f, L"1000.0", 9, L"TW"},
+        {0, -2.5e-7f, L"-250.00", 2, L"nA"},
+        // A unit without prefixes keeps the value as it is.
+        {6, -12.5f, L"-12.500", 5, L" dBm"},
+        {2, std::nanf(""), none, 5, L" W"},
+        {2, FLT_MAX, none, 5, L" W"},
+        {2, 3.0f, L"3.0000", 5, L" W"},
+    };
+    for (const Case& c : cases)
+    {
+        dm_()->SetUnits(0, static_cast<enumUnitType>(c.units));
+        dm_()->SetLDMV(0, c.ldmv);
+        Refresh();
+        EXPECT_EQ(p->GetText(), c.text) << c.ldmv;
+        EXPECT_EQ(dm_()->GetLDMVUnitPrefixIndex(0), c.prefix) << c.ldmv;
+        EXPECT_EQ(u->GetText(), CString(c.unit)) << c.ldmv;
+    }
+    // Scaling off: the number stays; a forced refresh shows 0 until the next value.
+    dm_()->SetScalingActive(0, FALSE);
+    dm_()->SetLDMV(0, 7.0f);
+    Refresh();
+    EXPECT_EQ(p->GetText(), CString(L"3.0000"));
+    Refresh(TRUE);
+    EXPECT_EQ(p->GetText(), CString(L"0.0000"));
+    dm_()->SetScalingActive(0, TRUE);
+    Refresh();
+    EXPECT_EQ(p->GetText(), CString(L"7.0000"));
+    dm_()->SetUnits(0, static_cast<enumUnitType>(2));
+}
+
+TEST_F(DetectorDisplaysTest, UnscaledPowerLabelsFollowScalingOnTheHomeViewOnly)
+{
+    const std::string records =
+        Rec(1, "DETECTORPWRDISPLAY", 0, 30, 80, 22, "SCRCH_A") +
+        Rec(350, "LABEL", 0, 60, 80, 20, "", "<text>Unscaled</text><options>16</options>") +
+        Rec(352, "LABEL", 90, 60, 80, 20, "", "<text>Detector</text><options>16</options>");
+    for (int viewId : {100, 131})
+    {
+        ASSERT_NE(Show(records, viewId), nullptr);
+        CWnd* a = m_frame->GetCurrentView()->GetDlgItem(350);
+        CWnd* b = m_frame->GetCurrentView()->GetDlgItem(352);
+        ASSERT_TRUE(a && b);
+        const bool home = viewId == 100;
+        EXPECT_FALSE(Shown(a));
+        dm_()->SetScalingActive(0, TRUE);
+        dm_()->SetLDMV(0, 0.5f);
+        Refresh();
+        EXPECT_EQ(Shown(a), home) << viewId;
+        EXPECT_EQ(Shown(b), home) << viewId;
+        dm_()->SetScalingActive(0, FALSE);
+        Refresh();
+        EXPECT_FALSE(Shown(a)) << viewId;
+        EXPECT_FALSE(Shown(b)) << viewId;
+        // Shown again by a forced refresh, once scaling is back.
+        dm_()->SetScalingActive(0, TRUE);
+        a->ShowWindow(SW_HIDE);
+        Refresh(TRUE);
+        EXPECT_EQ(Shown(a), home) << viewId;
+        dm_()->SetScalingActive(0, FALSE);
+        delete m_app.m_pMainWnd;
+        m_app.m_pMainWnd = nullptr;
+        platform::gui::PumpMessages();
+    }
+}
+
+class BeamSizeTest : public StatusViewTest
+{
+protected:
+    CBeamSizeDisplay* ShowEditor()
+    {
+        if (!Show(Rec(1, "BEAMSIZEDISPLAY", 100, 60, 120, 22, "PRIMARY",
+                      "<fontsize>14</fontsize><tabindex>0</tabindex>")))
+            return nullptr;
+        return Get<CBeamSizeDisplay>(1);
+    }
+    static void Press(CBeamSizeDisplay* b, UINT vk, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            b->OnKeyDown(vk, 1, 0);
+        platform::gui::PumpMessages();
+    }
+};
+
+TEST_F(BeamSizeTest, ShowsTheSpotSizeAndStoresAnEntryAboveZero)
+{
+    board::HeadDescription h = Head();
+    h.area = 0.5f;
+    CDetectorData* det = PlugHead(0, h);
+    ASSERT_NE(det, nullptr);
+    det->TestAndClearDirty();
+    CBeamSizeDisplay* b = ShowEditor();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetDecimals(), 4);
+    EXPECT_TRUE(b->GetStyle() & WS_TABSTOP);
+    // The view hands it the focus.
+    EXPECT_EQ(CWnd::GetFocus(), b);
+    Refresh();
+    EXPECT_EQ(b->GetText(), CString(L"0.5000 cm\u00B2"));
+
+    // Enter starts the edit; the first digit goes up to 1; Enter stores 10000.5.
+    Press(b, VK_RETURN);
+    ASSERT_TRUE(b->IsEditing());
+    EXPECT_EQ(b->GetText(), CString(L"00000.5000"));
+    // A refresh during the edit leaves the digits alone.
+    dm_()->SetSpotSize(0, 2.0f, FALSE);
+    Refresh();
+    EXPECT_EQ(b->GetText(), CString(L"00000.5000"));
+    Press(b, VK_UP);
+    Press(b, VK_RETURN);
+    EXPECT_FALSE(b->IsEditing());
+    EXPECT_FLOAT_EQ(dm_()->GetSpotSize(0), 10000.5f);
+    EXPECT_TRUE(det->IsDirty());
+    Refresh();
+    EXPECT_EQ(b->GetText(), CString(L"10000.5000 cm\u00B2"));
+
+    // An entry of 0 is not stored.
+    dm_()->SetSpotSize(0, 0.5f, FALSE);
+    Refresh();
+    Press(b, VK_RETURN);
+    Press(b, VK_RIGHT, 5);
+    Press(b, VK_DOWN, 5);
+    EXPECT_EQ(b->GetText(), CString(L"00000.0000"));
+    Press(b, VK_RETURN);
+    EXPECT_FLOAT_EQ(dm_()->GetSpotSize(0), 0.5f);
+    Refresh();
+    EXPECT_EQ(b->GetText(), CString(L"0.5000 cm\u00B2"));
+
+    // Esc drops an edit; the size is shown again.
+    Press(b, VK_RETURN);
+    Press(b, VK_UP);
+    Press(b, VK_ESCAPE);
+    Refresh();
+    EXPECT_EQ(b->GetText(), CString(L"0.5000 cm\u00B2"));
+    EXPECT_FLOAT_EQ(dm_()->GetSpotSize(0), 0.5f);
+}
+
+TEST_F(BeamSizeTest, NoDetectorAndSizesItCannotShow)
+{
+    CBeamSizeDisplay* b = ShowEditor();
+    ASSERT_NE(b, nullptr);
+    Refresh();
+    EXPECT_EQ(b->GetText(), CString(L"No Det."));
+    struct Case
+    {
+        float area;
+        const wchar_t* text;
+        float edited;
+    };
+    for (const Case& c :
+         {Case{INFINITY, L"----", 0.0f}, Case{std::nanf(""), L"----", 0.0f},
+          Case{1e9f, L"----", 0.0f}, Case{99999.0f, L"99999.0000 cm\u00B2", 99999.0f}})
+    {
+        board::HeadDescription h = Head();
+        h.area = c.area;
+        ASSERT_NE(PlugHead(0, h), nullptr);
+        Refresh();
+        EXPECT_EQ(b->GetText(), CString(c.text)) << c.area;
+        EXPECT_FLOAT_EQ(b->GetFloatValue(), c.edited) << c.area;
+        UnplugHead(0);
+        Refresh();
+        EXPECT_EQ(b->GetText(), CString(L"No Det.")) << c.area;
+    }
+}
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "ui/controls/text/StatusDisplays.h"
 
+#include <cfloat>
+#include <cmath>
+
 using namespace statustest;
 
 namespace
@@ -162,7 +165,8 @@ TEST_F(StatusDisplaysTest, MissingKeyThrowsIsLoggedAndTheOthersStillRefresh)
 {
     ASSERT_NE(Show(Rec(1, "CHANID", 0, 0, 30, 22, "") + Rec(2, "FILTERSTAT", 40, 0, 60, 22, "") +
                    Rec(3, "FREQUNITDISPLAY", 110, 0, 40, 22, "") +
-                   Rec(4, "HOLDSTAT", 160, 0, 60, 22, "")),
+                   Rec(4, "HOLDSTAT", 160, 0, 60, 22, "") +
+                   Rec(5, "FREQDISPLAY", 230, 0, 60, 22, "")),
               nullptr);
     auto* hold = Get<CHoldStat>(4);
     ASSERT_NE(hold, nullptr);
@@ -176,6 +180,8 @@ TEST_F(StatusDisplaysTest, MissingKeyThrowsIsLoggedAndTheOthersStillRefresh)
             cap.Contains(L"CFilterStat::SetValue threw Failed to find ANALOGFILTER in data map"));
         EXPECT_TRUE(cap.Contains(
             L"CFreqUnitDisplay::SetValue threw Failed to find FREQUNITPREFIX in data map"));
+        EXPECT_TRUE(
+            cap.Contains(L"CFreqDisplay::SetValue threw Failed to find LMFREQ in data map"));
         EXPECT_EQ(hold->GetText(), CString(pass ? L"Run" : L"Hold"));
     }
     try
@@ -189,5 +195,54 @@ TEST_F(StatusDisplaysTest, MissingKeyThrowsIsLoggedAndTheOthersStillRefresh)
         EXPECT_EQ(e.GetFunctionName(), CString(L"SetValue"));
         EXPECT_EQ(e.GetMessage(), CString(L"Failed to find CHANID in data map"));
     }
+}
+TEST_F(StatusDisplaysTest, FrequencyScaledToThePrefixItsUnitShows)
+{
+    ASSERT_NE(Show(Rec(1, "FREQDISPLAY", 0, 0, 60, 22, "SCRCH_A") +
+                   Rec(2, "FREQUNITDISPLAY", 60, 0, 30, 22, "SCRCH_A")),
+              nullptr);
+    auto* f = Get<CFreqDisplay>(1);
+    auto* u = Get<CFreqUnitDisplay>(2);
+    ASSERT_TRUE(f && u);
+    EXPECT_EQ(f->GetNumDigits(), 5);
+    const CString none = CNumericDisplay::OverflowText(5);
+    struct Case
+    {
+        float hz;
+        CString text;
+        int prefix;
+        const wchar_t* unit;
+    };
+    const Case cases[] = {
+        {1234567.0f, L"1.2346", 7, L"MHz"},
+        {0.0f, L"0.0000", 5, L" Hz"},
+        {999.5f, L"999.50", 5, L" Hz"},
+        {1000.0f, L"1.0000", 6, L"kHz"},
+        {0.5f, L"500.00", 4, L"mHz"},
+        {2.5e13f, L"25.000", 9, L"THz"},
+        // Beyond the last prefix the number is too wide for its digits.
+        {1e17f, none, 9, L"THz"},
+        // No reading, or no number: minus signs over the plain unit.
+        {FLT_MAX, none, 5, L" Hz"},
+        {std::nanf(""), none, 5, L" Hz"},
+        {INFINITY, none, 5, L" Hz"},
+        {-INFINITY, none, 5, L" Hz"},
+        {50.0f, L"50.000", 5, L" Hz"},
+    };
+    for (const Case& c : cases)
+    {
+        dm_()->SetLMFreq(0, c.hz);
+        Refresh();
+        EXPECT_EQ(f->GetText(), c.text) << c.hz;
+        EXPECT_EQ(dm_()->LookupAs<int>(0, L"FREQUNITPREFIX")->GetValue(), c.prefix) << c.hz;
+        EXPECT_EQ(u->GetText(), CString(c.unit)) << c.hz;
+    }
+    // A forced refresh starts again from 0 with no prefix, then shows the value.
+    Refresh(TRUE);
+    EXPECT_EQ(f->GetText(), CString(L"50.000"));
+    dm_()->SetLMFreq(0, 0.0f);
+    Refresh();
+    EXPECT_EQ(f->GetText(), CString(L"0.0000"));
+    EXPECT_EQ(u->GetText(), CString(L" Hz"));
 }
 } // namespace

@@ -34,6 +34,7 @@ protected:
             UnplugHead(ch);
             dm->SetScalingActive(ch, FALSE);
         }
+        dm->SetCurrentScalingFlag(0);
     }
     void TearDown() override
     {
@@ -74,10 +75,11 @@ protected:
         dm_()->SetRdbkThermAvail(ch, 0);
     }
 
-    // Starts on view 100 holding the records.
-    CPMView* Show(const std::string& records)
+    // Starts on the view (100 unless told) holding the records.
+    CPMView* Show(const std::string& records, int viewId = 100)
     {
-        m_frame = Start(shelltest::Doc(shelltest::View(100, 75, records) + shelltest::View(7, 80)));
+        m_frame =
+            Start(shelltest::Doc(shelltest::View(viewId, 75, records) + shelltest::View(7, 80)));
         return m_frame ? m_frame->GetCurrentView() : nullptr;
     }
     template <class T> T* Get(int id)

@@ -4,6 +4,7 @@
 
 #include "datamap/Version.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/text/DetectorDisplays.h"
 #include "ui/controls/text/InstrumentDisplays.h"
 #include "ui/controls/text/StatusDisplays.h"
 
@@ -32,10 +33,11 @@ protected:
     {
         return probe::TextIn(CRect(x, y, x + w, y + h));
     }
-    // Presses a key on the shown view.
+    // Presses a key: it goes to the window with the focus (the view when none has it).
     void Key(UINT vk)
     {
-        m_frame->GetCurrentView()->SendMessage(WM_KEYDOWN, vk, 1);
+        CWnd* to = CWnd::GetFocus();
+        (to ? to : m_frame->GetCurrentView())->SendMessage(WM_KEYDOWN, vk, 1);
         platform::gui::PumpMessages();
     }
 };
@@ -77,6 +79,14 @@ TEST_F(StatusScreensTest, InformationViewShowsInstrumentAndBothHeads)
     probe::SavePng((ScreensFolder() / "detector.png").string());
     EXPECT_EQ(At(106, 28, 210, 18), CString(L"PD-300"));
     EXPECT_EQ(At(0, 1, 22, 20), CString(L"A"));
+    EXPECT_EQ(At(106, 68, 120, 18), CString(L"1.0000 cm\u00B2"));
+    EXPECT_EQ(At(106, 108, 210, 18), CString(L"No Therm."));
+    // The beam-size editor has the focus; Back still leads home.
+    EXPECT_NE(dynamic_cast<CBeamSizeDisplay*>(CWnd::GetFocus()), nullptr);
+    Key(VK_F3);
+    EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 100);
+    Key('D');
+    ASSERT_EQ(m_frame->GetCurrentView()->GetViewID(), 131);
     Key(VK_ESCAPE);
     EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 100);
     Key('D');
@@ -95,7 +105,7 @@ TEST_F(StatusScreensTest, HomeViewStatusStrip)
     det->SetAttStatus(1, FALSE);
     dm_()->SetAnalogFilter(0, static_cast<T_I2C_ANALOG_FILTER>(1));
     dm_()->SetDigitalFilter(0, 10);
-    dm_()->SetFreqUnitPrefixIndex(0, 6);
+    dm_()->SetLMFreq(0, 2500.0f);
     dm_()->SetRun(0);
     dm_()->SetBlinkPhase(1);
     ASSERT_NE(StartShipped(), nullptr);
@@ -105,11 +115,12 @@ TEST_F(StatusScreensTest, HomeViewStatusStrip)
     probe::SavePng((ScreensFolder() / "status-strip.png").string(), CRect(0, 0, 320, 22));
     probe::SavePng((ScreensFolder() / "home.png").string());
 
-    EXPECT_EQ(At(0, 1, 22, 20), CString(L"A"));
-    EXPECT_EQ(At(24, 1, 42, 20), CString(L"Hold"));
-    EXPECT_EQ(At(68, 1, 68, 20), CString(L"An. + Dig."));
-    EXPECT_EQ(At(202, 1, 56, 20), CString(L"Attn. ON"));
-    EXPECT_EQ(At(296, 1, 24, 20), CString(L"kHz"));
+    EXPECT_EQ(At(0, 1, 20, 20), CString(L"A"));
+    EXPECT_EQ(At(22, 1, 38, 20), CString(L"Hold"));
+    EXPECT_EQ(At(62, 1, 64, 20), CString(L"An. + Dig."));
+    EXPECT_EQ(At(190, 1, 54, 20), CString(L"Attn. ON"));
+    EXPECT_EQ(At(246, 1, 48, 20), CString(L"2.5000"));
+    EXPECT_EQ(At(294, 1, 26, 20), CString(L"kHz"));
     // The letter sits on the channel's own colour.
     auto* id = dynamic_cast<CChanID*>(m_frame->GetCurrentView()->GetDlgItem(30));
     ASSERT_NE(id, nullptr);
@@ -119,14 +130,14 @@ TEST_F(StatusScreensTest, HomeViewStatusStrip)
     dm_()->SetBlinkPhase(0);
     m_frame->GetCurrentView()->Refresh(FALSE);
     platform::gui::PaintNow();
-    EXPECT_EQ(At(24, 1, 42, 20), CString(L""));
+    EXPECT_EQ(At(22, 1, 38, 20), CString(L""));
     dm_()->SetRun(1);
     dm_()->SetAnalogFilter(0, static_cast<T_I2C_ANALOG_FILTER>(0));
     dm_()->SetDigitalFilter(0, 0);
     det->SetAttStatus(0, FALSE);
     m_frame->GetCurrentView()->Refresh(FALSE);
     platform::gui::PaintNow();
-    EXPECT_EQ(At(24, 1, 240, 20), CString(L""));
-    dm_()->SetFreqUnitPrefixIndex(0, 5);
+    EXPECT_EQ(At(22, 1, 222, 20), CString(L""));
+    dm_()->SetLMFreq(0, 0.0f);
 }
 } // namespace
