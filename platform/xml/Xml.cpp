@@ -46,17 +46,62 @@ bool DeclaresWestern(const std::string& s)
            decl.find("iso-8859-1") != std::string::npos || decl.find("latin1") != std::string::npos;
 }
 
+bool IsText(pugi::xml_node n)
+{
+    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
+
+// The text below n in document order. Walked with the tree's own links, not recursion,
+// so no nesting depth can exhaust the stack.
 void AppendText(pugi::xml_node n, std::string& out)
 {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+    if (IsText(n))
     {
         out += n.value();
         return;
     }
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata ||
-            c.type() == pugi::node_cdata)
-            AppendText(c, out);
+    pugi::xml_node c = n.first_child();
+    while (c)
+    {
+        if (IsText(c))
+            out += c.value();
+        else if (c.type() == pugi::node_element && c.first_child())
+        {
+            c = c.first_child();
+            continue;
+        }
+        while (c && !c.next_sibling() && c != n)
+            c = c.parent();
+        if (!c || c == n) break;
+        c = c.next_sibling();
+    }
+}
+
+// The deepest nesting of elements below the document (its root element is 1).
+int ElementDepth(const pugi::xml_document& doc)
+{
+    int depth = 0, deepest = 0;
+    pugi::xml_node c = doc.first_child();
+    while (c)
+    {
+        if (c.type() == pugi::node_element)
+        {
+            deepest = std::max(deepest, ++depth);
+            if (c.first_child())
+            {
+                c = c.first_child();
+                continue;
+            }
+            --depth;
+        }
+        while (c && !c.next_sibling())
+        {
+            c = c.parent();
+            if (c.type() == pugi::node_element) --depth;
+        }
+        if (c) c = c.next_sibling();
+    }
+    return deepest;
 }
 } // namespace
 
@@ -201,6 +246,7 @@ Document::LoadResult Document::LoadText(const std::string& raw)
     m_impl->loaded = false;
     m_error = CString();
     m_errorOffset = -1;
+    m_depth = 0;
     std::string bytes = raw;
     pugi::xml_encoding enc = pugi::encoding_auto;
     bool bom16 = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -244,6 +290,7 @@ Document::LoadResult Document::LoadText(const std::string& raw)
         return LoadResult::ParseFailed;
     }
     m_impl->loaded = true;
+    m_depth = ElementDepth(m_impl->doc);
     return LoadResult::Ok;
 }
 

@@ -3,9 +3,9 @@
 //
 // Whitespace-only text between elements is dropped at load (as the device's parser did
 // by default). Text() is the text of a node and all its descendants, concatenated and
-// not trimmed, so "LABEL " keeps its blank. Files in UTF-8 (with or without a byte
-// order mark) or UTF-16 with a byte order mark load as they are; a file that declares
-// Windows-1252 or ISO-8859-1, or that is not valid UTF-8, is read as Windows-1252.
+// not trimmed, so "LABEL " keeps its blank; it walks any depth without recursion. Files in UTF-8
+// (with or without a byte order mark) or UTF-16 with a byte order mark load as they are; a file
+// that declares Windows-1252 or ISO-8859-1, or that is not valid UTF-8, is read as Windows-1252.
 #include "platform/text/CString.h"
 
 #include <memory>
@@ -81,11 +81,14 @@ public:
     // What the parser said about the last failed load, and where (byte offset).
     CString ErrorText() const { return m_error; }
     long ErrorOffset() const { return m_errorOffset; }
+    // How deeply elements nest in the loaded document (the root element alone is 1).
+    int Depth() const { return m_depth; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     CString m_error;
     long m_errorOffset = -1;
+    int m_depth = 0;
 };
 } // namespace platform::xml

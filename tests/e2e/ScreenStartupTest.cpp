@@ -1,5 +1,7 @@
 // The real program's screens at start-up: a broken screen description ends it with the
 // error and a non-zero exit; a good one shows the start-up view, then the home view.
+#include "ui/shell/DamagedDescriptions.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,6 +168,23 @@ TEST(ScreenStartup, BrokenScreenDescriptionGivesTheErrorAndANonZeroExit)
         << out;
     // The description on disk was not replaced by the seed.
     EXPECT_NE(Slurp(app.Dir() / "Flash" / "XMLFile1.xml").find("NOSUCH"), std::string::npos);
+}
+
+TEST(ScreenStartup, DamagedScreenDescriptionsEndTheProgramWithTheirError)
+{
+    for (const auto& c : screen_docs::DamagedDescriptions())
+    {
+        App app("damaged");
+        std::ofstream(app.Dir() / "Flash" / "XMLFile1.xml", std::ios::binary) << c.doc;
+        app.Start(false);
+        int code = app.WaitExit(std::chrono::seconds(60));
+        std::string out = app.Output();
+        EXPECT_EQ(code, 1) << c.what << "\n" << out;
+        EXPECT_NE(out.find("ERROR: " + c.error), std::string::npos) << c.what << "\n" << out;
+        // Neither sanitizer had anything to say.
+        EXPECT_EQ(out.find("runtime error"), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << c.what << "\n" << out;
+    }
 }
 
 TEST(ScreenStartup, ShowsTheStartUpViewThenTheHomeView)

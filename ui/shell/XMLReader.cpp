@@ -3,6 +3,7 @@
 #include "datamap/DataManager.h"
 #include "datamap/QuorException.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/gui/GuiTypes.h"
 #include "platform/text/CodePage.h"
 #include "platform/xml/Xml.h"
 #include "ui/shell/ScreenTables.h"
@@ -15,13 +16,18 @@ using platform::xml::Node;
 namespace
 {
 constexpr const wchar_t* kClass = L"CXMLReader";
+// Deeper than any real description; the walk below recurses once per level.
+constexpr int kMaxDepth = 64;
 
 [[noreturn]] void Fail(const wchar_t* function, const CString& message)
 {
     throw CQuorException(kClass, function, message);
 }
 
-std::uint64_t Key(const wchar_t* name) { return CXMLReader::MakeNameKey(name); }
+std::uint64_t Key(const wchar_t* name)
+{
+    return CXMLReader::MakeNameKey(name);
+}
 
 // The kinds of record a leaf can go to, in the order the leaf tries them.
 enum Kind
@@ -104,11 +110,23 @@ const std::vector<Leaf>& Leaves()
         {L"forecolor", Field::Fore, Value::Color, {kControl, kSoftKey, kMenu, kPopup}, true},
         {L"backcolor", Field::Back, Value::Color, {kControl, kSoftKey, kMenu, kPopup, kView}, true},
         {L"hilightc", Field::Hilight, Value::Color, {kControl, kSoftKey, kMenu, kPopup}, true},
-        {L"highlightcolor", Field::Highlight, Value::Color, {kControl, kSoftKey, kMenu, kPopup}, true},
+        {L"highlightcolor",
+         Field::Highlight,
+         Value::Color,
+         {kControl, kSoftKey, kMenu, kPopup},
+         true},
         {L"peakcolor", Field::Highlight, Value::Color, {kControl}, true},
-        {L"disabledcolor", Field::Disabled, Value::Color, {kControl, kSoftKey, kMenu, kPopup}, true},
+        {L"disabledcolor",
+         Field::Disabled,
+         Value::Color,
+         {kControl, kSoftKey, kMenu, kPopup},
+         true},
         {L"mincolor", Field::Disabled, Value::Color, {kControl}, true},
-        {L"bordercolor", Field::BorderColor, Value::Color, {kControl, kSoftKey, kMenu, kPopup}, true},
+        {L"bordercolor",
+         Field::BorderColor,
+         Value::Color,
+         {kControl, kSoftKey, kMenu, kPopup},
+         true},
     };
     return leaves;
 }
@@ -133,19 +151,46 @@ LeafValue Convert(const Leaf& leaf, const CString& text)
     v.text = text;
     switch (leaf.value)
     {
-    case Value::Number: v.number = CXMLReader::ToNumber(text); break;
-    case Value::Type: v.number = CXMLReader::BStrToControlType(text); break;
-    case Value::Channel:
-        v.number = text == L"SCRCH_A" ? 0 : text == L"SCRCH_B" ? 1 : text == L"PRIMARY" ? 3
-                 : text == L"SECONDARY" ? 4 : 2;
+    case Value::Number:
+        v.number = CXMLReader::ToNumber(text);
         break;
-    case Value::Align: v.number = text == L"RIGHT" ? 1 : text == L"CENTER" ? 2 : 0; break;
-    case Value::Border: v.number = text == L"TRUE" ? 1 : 0; break;
-    case Value::Color: v.number = CXMLReader::BStrToColorIndex(text); break;
+    case Value::Type:
+        v.number = CXMLReader::BStrToControlType(text);
+        break;
+    case Value::Channel:
+        v.number = text == L"SCRCH_A"     ? 0
+                   : text == L"SCRCH_B"   ? 1
+                   : text == L"PRIMARY"   ? 3
+                   : text == L"SECONDARY" ? 4
+                                          : 2;
+        break;
+    case Value::Align:
+        v.number = text == L"RIGHT" ? 1 : text == L"CENTER" ? 2 : 0;
+        break;
+    case Value::Border:
+        v.number = text == L"TRUE" ? 1 : 0;
+        break;
+    case Value::Color:
+        v.number = CXMLReader::BStrToColorIndex(text);
+        break;
     case Value::Text:
-    case Value::Item: break;
+    case Value::Item:
+        break;
     }
     return v;
+}
+
+// Positions and sizes a view can use: within a screen's width or height of its
+// origin, sizes no larger than the screen. So no edge sum can overflow.
+void CheckPlacement(const Leaf& leaf, int value, const wchar_t* record, int id)
+{
+    const bool across = leaf.field == Field::X || leaf.field == Field::Width;
+    const bool size = leaf.field == Field::Width || leaf.field == Field::Height;
+    if (!across && !size && leaf.field != Field::Y) return;
+    const int screen = GetSystemMetrics(across ? SM_CXSCREEN : SM_CYSCREEN);
+    if (value >= (size ? 0 : -screen) && value <= screen) return;
+    Fail(L"ParseTree", CString::Formatted(L"Value %d of \"%s\" in %s %d is outside the screen",
+                                          value, leaf.name, record, id));
 }
 
 // The colour fields that controls, soft keys, menus and pop-ups share.
@@ -153,13 +198,20 @@ template <class R> int* ColorField(R& r, Field f)
 {
     switch (f)
     {
-    case Field::Fore: return &r.foreColor;
-    case Field::Back: return &r.backColor;
-    case Field::Hilight: return &r.hilightColor;
-    case Field::Highlight: return &r.highlightColor;
-    case Field::Disabled: return &r.disabledColor;
-    case Field::BorderColor: return &r.borderColor;
-    default: return nullptr;
+    case Field::Fore:
+        return &r.foreColor;
+    case Field::Back:
+        return &r.backColor;
+    case Field::Hilight:
+        return &r.hilightColor;
+    case Field::Highlight:
+        return &r.highlightColor;
+    case Field::Disabled:
+        return &r.disabledColor;
+    case Field::BorderColor:
+        return &r.borderColor;
+    default:
+        return nullptr;
     }
 }
 
@@ -172,15 +224,32 @@ template <class R> bool SetCommon(R& r, Field f, const LeafValue& v)
     }
     switch (f)
     {
-    case Field::X: r.x = v.number; return true;
-    case Field::Y: r.y = v.number; return true;
-    case Field::Width: r.width = v.number; return true;
-    case Field::Height: r.height = v.number; return true;
-    case Field::Type: r.type = v.number; return true;
-    case Field::Element: r.element = v.text; return true;
-    case Field::Channel: r.channel = v.number; return true;
-    case Field::FontSize: r.fontSize = v.number; return true;
-    default: return false;
+    case Field::X:
+        r.x = v.number;
+        return true;
+    case Field::Y:
+        r.y = v.number;
+        return true;
+    case Field::Width:
+        r.width = v.number;
+        return true;
+    case Field::Height:
+        r.height = v.number;
+        return true;
+    case Field::Type:
+        r.type = v.number;
+        return true;
+    case Field::Element:
+        r.element = v.text;
+        return true;
+    case Field::Channel:
+        r.channel = v.number;
+        return true;
+    case Field::FontSize:
+        r.fontSize = v.number;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -189,15 +258,32 @@ void SetControl(CXMLControl& r, Field f, const LeafValue& v)
     if (SetCommon(r, f, v)) return;
     switch (f)
     {
-    case Field::Text: r.text = v.text; break;
-    case Field::Name: r.name = v.text; break;
-    case Field::Options: r.options = v.number; break;
-    case Field::Align: r.alignment = v.number; break;
-    case Field::Border: r.border = v.number; break;
-    case Field::PenWidth: r.penWidth = v.number; break;
-    case Field::Group: r.group = v.number; break;
-    case Field::TabOrder: r.tabOrder = v.number; break;
-    default: break;
+    case Field::Text:
+        r.text = v.text;
+        break;
+    case Field::Name:
+        r.name = v.text;
+        break;
+    case Field::Options:
+        r.options = v.number;
+        break;
+    case Field::Align:
+        r.alignment = v.number;
+        break;
+    case Field::Border:
+        r.border = v.number;
+        break;
+    case Field::PenWidth:
+        r.penWidth = v.number;
+        break;
+    case Field::Group:
+        r.group = v.number;
+        break;
+    case Field::TabOrder:
+        r.tabOrder = v.number;
+        break;
+    default:
+        break;
     }
 }
 
@@ -206,10 +292,17 @@ void SetMenu(CXMLMenu& r, Field f, const LeafValue& v)
     if (SetCommon(r, f, v)) return;
     switch (f)
     {
-    case Field::Text: r.title = v.text; break;
-    case Field::Options: r.options = v.number; break;
-    case Field::Item: r.items.push_back(v.text); break;
-    default: break;
+    case Field::Text:
+        r.title = v.text;
+        break;
+    case Field::Options:
+        r.options = v.number;
+        break;
+    case Field::Item:
+        r.items.push_back(v.text);
+        break;
+    default:
+        break;
     }
 }
 
@@ -218,10 +311,17 @@ void SetPopup(CXMLPopup& r, Field f, const LeafValue& v)
     if (SetCommon(r, f, v)) return;
     switch (f)
     {
-    case Field::Text: r.text = v.text; break;
-    case Field::TabOrder: r.tabOrder = v.number; break;
-    case Field::Item: r.items.push_back(v.text); break;
-    default: break;
+    case Field::Text:
+        r.text = v.text;
+        break;
+    case Field::TabOrder:
+        r.tabOrder = v.number;
+        break;
+    case Field::Item:
+        r.items.push_back(v.text);
+        break;
+    default:
+        break;
     }
 }
 } // namespace
@@ -229,7 +329,8 @@ void SetPopup(CXMLPopup& r, Field f, const LeafValue& v)
 void CColorSchemes::Add(const COLORREF* colors, const CString& name)
 {
     auto table = std::make_shared<SchemeTable>();
-    for (int i = 0; i < kSchemeColors; ++i) (*table)[static_cast<size_t>(i)] = colors[i];
+    for (int i = 0; i < kSchemeColors; ++i)
+        (*table)[static_cast<size_t>(i)] = colors[i];
     m_tables.push_back(std::move(table));
     AddName(name);
 }
@@ -250,7 +351,8 @@ int CXMLReader::ToNumber(const CString& text)
 {
     const std::wstring& s = text.str();
     size_t i = 0;
-    while (i < s.size() && std::iswspace(static_cast<wint_t>(s[i]))) ++i;
+    while (i < s.size() && std::iswspace(static_cast<wint_t>(s[i])))
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) negative = s[i++] == L'-';
     long long v = 0;
@@ -316,10 +418,14 @@ void CXMLReader::LoadText(const std::string& text, int analogChan, const CString
     if (doc.LoadText(text) != platform::xml::Document::LoadResult::Ok)
         Fail(L"LoadXML",
              CString::Formatted(L"IXMLDOMDocument load method failed!! Return code %d.", -1));
+    if (doc.Depth() > kMaxDepth)
+        Fail(L"LoadXML", CString::Formatted(
+                             L"Elements nested deeper than %d levels in XML document!", kMaxDepth));
     Node root = doc.DocumentElement();
     if (!root.IsElement())
-        Fail(L"LoadXML", CString::Formatted(
-                             L"IXMLDOMDocument get_documentElement method failed!! Return code %d.", -1));
+        Fail(L"LoadXML",
+             CString::Formatted(
+                 L"IXMLDOMDocument get_documentElement method failed!! Return code %d.", -1));
     bool colors = false, screens = false;
     for (const Node& child : root.ChildNodes())
     {
@@ -347,11 +453,11 @@ void CXMLReader::ParseColors(const Node& node)
     {
         key = MakeNameKey(node.Name());
         for (const auto& c : kColorTags)
-            if (Key(c.tag) == key)
-                m_colors[c.index] = static_cast<COLORREF>(ToNumber(node.Text()));
+            if (Key(c.tag) == key) m_colors[c.index] = static_cast<COLORREF>(ToNumber(node.Text()));
         if (key == Key(L"colorsch")) m_schemeName = GetAttribute(node, L"name");
     }
-    for (const Node& child : node.ChildNodes()) ParseColors(child);
+    for (const Node& child : node.ChildNodes())
+        ParseColors(child);
     if (node.IsElement() && key == Key(L"colorsch")) m_schemes.Add(m_colors, m_schemeName);
 }
 
@@ -363,7 +469,8 @@ void CXMLReader::ParseTree(const Node& node, int analogChan)
         CString name = node.Name();
         key = MakeNameKey(name);
         auto taken = [&](const CString& mask) { return (ToNumber(mask) & analogChan) != 0; };
-        auto needView = [&](const wchar_t* what) {
+        auto needView = [&](const wchar_t* what)
+        {
             if (!m_view)
                 Fail(L"ParseTree", CString::Formatted(L"Unexpected name, %s in XML", what));
         };
@@ -433,27 +540,40 @@ void CXMLReader::ParseTree(const Node& node, int analogChan)
         else if (FindLeaf(key))
             ApplyLeaf(key, name, node);
     }
-    for (const Node& child : node.ChildNodes()) ParseTree(child, analogChan);
+    for (const Node& child : node.ChildNodes())
+        ParseTree(child, analogChan);
     if (!node.IsElement()) return;
-    if (key == Key(L"control")) m_control = nullptr;
-    else if (key == Key(L"menu")) m_menu = nullptr;
-    else if (key == Key(L"view")) m_view = nullptr;
-    else if (key == Key(L"popup")) m_popup = nullptr;
-    else if (key == Key(L"softkey")) m_softKey = nullptr;
-    else if (key == Key(L"keypress")) m_keyCommand = nullptr;
+    if (key == Key(L"control"))
+        m_control = nullptr;
+    else if (key == Key(L"menu"))
+        m_menu = nullptr;
+    else if (key == Key(L"view"))
+        m_view = nullptr;
+    else if (key == Key(L"popup"))
+        m_popup = nullptr;
+    else if (key == Key(L"softkey"))
+        m_softKey = nullptr;
+    else if (key == Key(L"keypress"))
+        m_keyCommand = nullptr;
 }
 
 void CXMLReader::ApplyLeaf(std::uint64_t key, const CString& name, const Node& node)
 {
     const Leaf& leaf = *FindLeaf(key);
-    auto current = [&](Kind k) -> bool {
+    auto current = [&](Kind k) -> bool
+    {
         switch (k)
         {
-        case kControl: return m_control != nullptr;
-        case kMenu: return m_menu != nullptr;
-        case kSoftKey: return m_softKey != nullptr;
-        case kPopup: return m_popup != nullptr;
-        case kView: return m_view != nullptr;
+        case kControl:
+            return m_control != nullptr;
+        case kMenu:
+            return m_menu != nullptr;
+        case kSoftKey:
+            return m_softKey != nullptr;
+        case kPopup:
+            return m_popup != nullptr;
+        case kView:
+            return m_view != nullptr;
         }
         return false;
     };
@@ -476,13 +596,27 @@ void CXMLReader::ApplyLeaf(std::uint64_t key, const CString& name, const Node& n
     if (early) v = Convert(leaf, node.Text());
     switch (*target)
     {
-    case kControl: SetControl(*m_control, leaf.field, v); break;
-    case kSoftKey: SetControl(*m_softKey, leaf.field, v); break;
-    case kMenu: SetMenu(*m_menu, leaf.field, v); break;
-    case kPopup: SetPopup(*m_popup, leaf.field, v); break;
+    case kControl:
+        CheckPlacement(leaf, v.number, L"control", m_control->GetId());
+        SetControl(*m_control, leaf.field, v);
+        break;
+    case kSoftKey:
+        CheckPlacement(leaf, v.number, L"softkey", m_softKey->GetId());
+        SetControl(*m_softKey, leaf.field, v);
+        break;
+    case kMenu:
+        CheckPlacement(leaf, v.number, L"menu", m_menu->GetId());
+        SetMenu(*m_menu, leaf.field, v);
+        break;
+    case kPopup:
+        CheckPlacement(leaf, v.number, L"popup", m_popup->GetId());
+        SetPopup(*m_popup, leaf.field, v);
+        break;
     case kView:
-        if (leaf.field == Field::Name) m_view->SetName(v.text);
-        else if (leaf.field == Field::Back) m_view->backColor = v.number;
+        if (leaf.field == Field::Name)
+            m_view->SetName(v.text);
+        else if (leaf.field == Field::Back)
+            m_view->backColor = v.number;
         break;
     }
 }

@@ -85,6 +85,38 @@ TEST(XmlTest, EmptyElementsHaveNoChildren)
     EXPECT_EQ(kids[1].Text(), L"");
 }
 
+TEST(XmlTest, DepthAndTextOfAnyNesting)
+{
+    auto nested = [](int levels, const std::string& inner)
+    {
+        std::string s;
+        for (int i = 0; i < levels; ++i)
+            s += "<n>";
+        s += inner;
+        for (int i = 0; i < levels; ++i)
+            s += "</n>";
+        return s;
+    };
+    struct Case
+    {
+        std::string text;
+        int depth;
+        const wchar_t* want;
+    } cases[] = {
+        {"<a/>", 1, L""},
+        {"<a>x<b>y<!--c--><c/></b>z<d><e>w</e></d></a>", 3, L"xyzw"},
+        {"<a>" + nested(100000, "deep") + "<b>after</b></a>", 100001, L"deepafter"},
+        {"<a>" + nested(3, "1") + nested(5, "2") + "</a>", 6, L"12"},
+    };
+    for (const auto& c : cases)
+    {
+        Document doc;
+        ASSERT_EQ(doc.LoadText(c.text), Document::LoadResult::Ok) << c.depth;
+        EXPECT_EQ(doc.Depth(), c.depth);
+        EXPECT_EQ(doc.DocumentElement().Text(), c.want) << c.depth;
+    }
+}
+
 TEST(XmlTest, MalformedAndMissingFilesFailDifferently)
 {
     struct Case

@@ -1,24 +1,12 @@
-#include "datamap/QuorException.h"
 #include "ui/shell/XMLReader.h"
+#include "datamap/QuorException.h"
+#include "ui/shell/DamagedDescriptions.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// A complete first scheme, then the given screens.
-std::string Doc(const std::string& screens, const std::string& colors = "")
-{
-    std::string c = "<colors><colorscheme name=\"Day\">";
-    const char* tags[] = {"MEASURE_COLOR", "BAR_FILL", "PEAK_FILL", "FUNCTION", "PARAMETER",
-                          "BACKGROUND", "HIGHLIGHT", "BUFFER", "SECONDARY", "PRIMARY_COLOR",
-                          "MATH_CHANNEL", "BAR_BACK", "MENU_BACK", "MENU_HIGHLIGHT",
-                          "MENU_TITLE", "MENU_TEXT", "MENU_DISABLED"};
-    int i = 0;
-    for (const char* t : tags)
-        c += std::string("<") + t + ">" + std::to_string(100 + i++) + "</" + t + ">";
-    c += "</colorscheme>" + colors + "</colors>";
-    return "<root>" + c + "<screens>" + screens + "</screens></root>";
-}
+using screen_docs::Doc;
 
 std::wstring LoadError(const std::string& text, int chans = 2)
 {
@@ -38,8 +26,9 @@ std::wstring LoadError(const std::string& text, int chans = 2)
 TEST(XMLReader, SchemesInheritColoursFromTheSchemeBefore)
 {
     CXMLReader r;
-    r.LoadText(Doc("", "<colorschemeNight name=\"Night\"><MENU_TEXT>7</MENU_TEXT></colorschemeNight>"
-                       "<colorsc name=\"x\"><MENU_TEXT>9</MENU_TEXT></colorsc>"),
+    r.LoadText(Doc("",
+                   "<colorschemeNight name=\"Night\"><MENU_TEXT>7</MENU_TEXT></colorschemeNight>"
+                   "<colorsc name=\"x\"><MENU_TEXT>9</MENU_TEXT></colorsc>"),
                2);
     const auto& s = r.GetSchemes();
     ASSERT_EQ(s.GetCount(), 2);
@@ -123,10 +112,11 @@ TEST(XMLReader, LeavesGoToTheFirstCurrentRecord)
 TEST(XMLReader, RecordDefaults)
 {
     CXMLReader r;
-    r.LoadText(Doc("<view id=\"1\" channels=\"3\" priority=\"9\"><control id=\"2\" channels=\"3\"/>"
-                   "<softkey id=\"3\" keycode=\"113\" channels=\"3\"/><menu id=\"4\" channels=\"3\"/>"
-                   "<popup id=\"5\" channels=\"3\"/></view>"),
-               2);
+    r.LoadText(
+        Doc("<view id=\"1\" channels=\"3\" priority=\"9\"><control id=\"2\" channels=\"3\"/>"
+            "<softkey id=\"3\" keycode=\"113\" channels=\"3\"/><menu id=\"4\" channels=\"3\"/>"
+            "<popup id=\"5\" channels=\"3\"/></view>"),
+        2);
     const CXMLView& v = *r.GetViews()[0];
     const CXMLControl& c = *v.controls[0];
     EXPECT_EQ(c.text, L" ");
@@ -150,47 +140,49 @@ TEST(XMLReader, NestedControlLeavesNoCurrentControl)
     std::string screens = "<view id=\"1\" channels=\"3\" priority=\"9\"><control id=\"2\" "
                           "channels=\"3\"><control id=\"3\" channels=\"3\"/><xpos>4</xpos>"
                           "</control></view>";
-    EXPECT_EQ(LoadError(Doc(screens)), L"CXMLReader::ParseTree threw Unexpected name \"xpos\" in XML");
+    EXPECT_EQ(LoadError(Doc(screens)),
+              L"CXMLReader::ParseTree threw Unexpected name \"xpos\" in XML");
 }
 
-TEST(XMLReader, FailureMessages)
+TEST(XMLReader, DamagedDescriptionsAreRefused)
 {
-    const std::string v = "<view id=\"1\" channels=\"3\" priority=\"9\">";
-    struct Case
+    for (const auto& c : screen_docs::DamagedDescriptions())
     {
-        std::string doc;
-        const wchar_t* want;
+        std::wstring want(c.error.begin(), c.error.end());
+        EXPECT_EQ(LoadError(c.doc), want) << c.what;
+    }
+}
+
+TEST(XMLReader, NestingUpToTheLimitLoads)
+{
+    // Root, screens, view, control and text are five levels of their own.
+    EXPECT_EQ(LoadError(screen_docs::LabelDoc("<text>" + screen_docs::Nested(59) + "</text>")),
+              L"");
+    EXPECT_EQ(LoadError(screen_docs::LabelDoc("<text>" + screen_docs::Nested(60) + "</text>")),
+              L"CXMLReader::LoadXML threw Elements nested deeper than 64 levels in XML document!");
+}
+
+TEST(XMLReader, PlacementAtTheScreenEdgesLoads)
+{
+    struct P
+    {
+        const char* leaves;
+        int x, y, width, height;
     } cases[] = {
-        {"<root><screens/></root>",
-         L"CXMLReader::LoadXML threw Failed to find <colors> in XML document! Return code 0."},
-        {"<root><colors/></root>",
-         L"CXMLReader::LoadXML threw Failed to find <screens> in XML document! Return code 0."},
-        {"<root><colors>", L"CXMLReader::LoadXML threw IXMLDOMDocument load method failed!! Return code -1."},
-        {Doc("<view id=\"1\" channels=\"3\"/>"),
-         L"CXMLReader::ParseTree threw Required XML Attribute priority not found in node view"},
-        {Doc("<control id=\"1\" channels=\"3\"/>"), L"CXMLReader::ParseTree threw Unexpected name, control in XML"},
-        {Doc("<menu id=\"1\" channels=\"3\"/>"), L"CXMLReader::ParseTree threw Unexpected name, menu in XML"},
-        {Doc("<popup id=\"1\" channels=\"3\"/>"), L"CXMLReader::ParseTree threw Unexpected name, popup in XML"},
-        {Doc("<softkey id=\"1\" keycode=\"1\" channels=\"3\"/>"),
-         L"CXMLReader::ParseTree threw Unexpected name, softkey in XML"},
-        {Doc("<keypress keycode=\"1\" channels=\"3\"/>"),
-         L"CXMLReader::ParseTree threw Unexpected name, keypress in XML"},
-        {Doc(v + "<command target=\"1\" param=\"1\" state=\"x\">SHOW</command></view>"),
-         L"CXMLReader::ParseTree threw Unexpected name, command in XML"},
-        {Doc(v + "<text>x</text></view>"), L"CXMLReader::ParseTree threw Unexpected name \"text\" in XML"},
-        {Doc(v + "<hilightcolour>MENU_TEXT</hilightcolour></view>"),
-         L"CXMLReader::ParseTree threw Unexpected name \"hilightcolour\" in XML"},
-        {Doc(v + "<control id=\"2\" channels=\"3\"><type>LABEL </type></control></view>"),
-         L"CXMLReader::BStrToControlType threw Invalid type parameter:  LABEL "},
-        {Doc(v + "<control id=\"2\" channels=\"3\"><forecolor>PINK</forecolor></control></view>"),
-         L"CXMLReader::BStrToColorIndex threw Invalid color tag:  PINK"},
-        {Doc(v + "<keypress keycode=\"1\" channels=\"3\"><command target=\"1\" param=\"1\" "
-                 "state=\"x\">SHOWME</command></keypress></view>"),
-         L"CXMLReader::BStrToMsgCode threw Invalid command tag:  SHOWME"},
-        {"<root><colors><colorscheme/></colors><screens/></root>",
-         L"CXMLReader::ParseTree threw Required XML Attribute name not found in node colorscheme"},
+        {"<xpos>320</xpos><ypos>240</ypos><width>320</width><height>240</height>", 320, 240, 320,
+         240},
+        {"<xpos>-320</xpos><ypos>-240</ypos><width>0</width><height>0</height>", -320, -240, 0, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(LoadError(c.doc), c.want) << c.doc;
+    for (const auto& c : cases)
+    {
+        CXMLReader r;
+        r.LoadText(screen_docs::LabelDoc(c.leaves), 2);
+        const CXMLControl& rec = *r.GetViews().at(0)->controls.at(0);
+        EXPECT_EQ(rec.x, c.x) << c.leaves;
+        EXPECT_EQ(rec.y, c.y) << c.leaves;
+        EXPECT_EQ(rec.width, c.width) << c.leaves;
+        EXPECT_EQ(rec.height, c.height) << c.leaves;
+    }
 }
 
 TEST(XMLReader, MissingFileNamesThePath)
@@ -219,5 +211,6 @@ TEST(XMLReader, NameKeysUseEightCharacters)
         const wchar_t* text;
         int want;
     } nums[] = {{L"42", 42}, {L"  -7x", -7}, {L"+3", 3}, {L"abc", 0}, {L"", 0}};
-    for (auto& n : nums) EXPECT_EQ(CXMLReader::ToNumber(n.text), n.want) << n.text;
+    for (auto& n : nums)
+        EXPECT_EQ(CXMLReader::ToNumber(n.text), n.want) << n.text;
 }
