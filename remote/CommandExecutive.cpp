@@ -112,6 +112,10 @@ void CCommandExecutive::Submit(CString line, int source)
 {
     if (!IsValidSource(source)) return;
     WaitForSingleObject(m_queueLock, INFINITE);
+    // The line's text ends at a NUL, as a C string does: nothing behind it is run or
+    // stored, so no NUL reaches a stored text.
+    const int nul = line.Find(L'\0');
+    if (nul >= 0) line = line.Left(nul);
     line.MakeUpper();
     int p;
     while ((p = line.Find(L';')) >= 0)

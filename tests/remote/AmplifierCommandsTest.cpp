@@ -9,6 +9,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/text/CodePage.h"
+#include "remote/CommIO.h"
 #include "remote/ErrorQueue.h"
 #include "remote/ErrorReply.h"
 #include "remote/commands/AmplifierCommands.h"
@@ -349,6 +350,52 @@ TEST_F(AmplifierCommands, SaveWritesTheRecordsTextIntoTheEeprom)
     EXPECT_EQ(text, m_amp->GetEEPROMText().str());
     EXPECT_NE(text.find(L":GENERAL;P777;"), std::wstring::npos);
     EXPECT_EQ(Reply1(L"PM:CAL:EE_READ?"), text);
+    Eeprom().Erase();
+}
+
+namespace
+{
+// Bytes from a host on COM2, through the port's line assembly (no device: no echo).
+void FromPort(const std::string& bytes)
+{
+    CCommIO port(COMM_PORT_COM2, nullptr, FALSE);
+    port.HandleBytes(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+}
+} // namespace
+
+// A NUL from a host ends the line's text: what follows it on the line is not stored,
+// so no NUL reaches the board's EEPROM text.
+TEST_F(AmplifierCommands, ANulFromAHostEndsTheLine)
+{
+    using namespace std::string_literals;
+    struct Row
+    {
+        std::string bytes;
+        const wchar_t* query;
+        std::wstring want;
+    };
+    const Row rows[] = {
+        {"PM:CAL:SN 21\00084\r"s, L"PM:CAL:SN?", L"21"},
+        {"PM:CAL:PN 9001\0\0\0\r"s, L"PM:CAL:PN?", L"9001"},
+        {"PM:CAL:DATE 01JAN2027;PM:CAL:SN 5\0;PM:CAL:DATE X\r"s, L"PM:CAL:DATE?", L"01JAN2027"},
+    };
+    for (const Row& r : rows)
+    {
+        remote_test::DrainErrors();
+        FromPort(r.bytes);
+        EXPECT_EQ(remote_test::TakeErrors(), Errors{}) << r.bytes;
+        EXPECT_EQ(Reply1(r.query), r.want) << r.bytes;
+    }
+    Eeprom().Erase();
+    FromPort("PM:CAL:SN 21\00084\rPM:CAL:SAVE\r"s);
+    const auto contents = Eeprom().Contents();
+    const std::string text = cp1252::FromWide(m_amp->GetEEPROMText().str());
+    ASSERT_GT(contents.size(), text.size());
+    // The whole text, then the one NUL that ends it.
+    EXPECT_EQ(std::string(contents.begin(), contents.begin() + static_cast<long>(text.size())),
+              text);
+    EXPECT_EQ(contents[text.size()], 0);
+    EXPECT_NE(text.find(";S21;D"), std::string::npos) << text;
     Eeprom().Erase();
 }
 
