@@ -104,15 +104,20 @@ public:
         (I2C()->*access.set)(ch, mask, ToInt(raw->GetParamInt(1)));
     }
 
-    // Identity texts: the first parameter, empty when none; a text the record refuses
-    // (it would break the EEPROM text) is out of range.
+    // Identity texts: the first parameter. None is a missing parameter (126) unless
+    // the text has a value for it; a text the record refuses (one the EEPROM text
+    // could not hold) is out of range.
     static void Text(CRawCommand* raw, TextGet get, TextSet set, const wchar_t* whenEmpty)
     {
         CAmplifierData* amp = Record(GetChannel(raw));
         if (!amp) return;
         if (raw->IsQuery()) return Reply(raw, (amp->*get)());
         CString text = raw->GetParam(0);
-        if (text.IsEmpty() && whenEmpty) text = whenEmpty;
+        if (text.IsEmpty())
+        {
+            if (!whenEmpty) return ReportError(ERR_ARGUMENT_COUNT);
+            text = whenEmpty;
+        }
         CheckRange((amp->*set)(text));
     }
 
@@ -130,7 +135,9 @@ public:
     static void Gains(CRawCommand* raw, GainSet gain, GainSet offset)
     {
         if (raw->IsQuery()) return ReportError(ERR_SYNTAX);
-        if (!CheckParamCount(raw, 3) || !CheckParamInt(raw, 0)) return;
+        if (!CheckParamCount(raw, 3) || !CheckParamInt(raw, 0) || !CheckParamFloat(raw, 1) ||
+            !CheckParamFloat(raw, 2))
+            return;
         const long r = raw->GetParamInt(0);
         if (!CheckRange(r >= 0 && r < CAmplifierData::kRanges)) return;
         const CString g = DecimalText(raw->GetParam(1));
@@ -285,7 +292,9 @@ void CPlsCalGain::ExecuteCommand(CRawCommand* raw)
     CAmplifierData* amp = Record(ch);
     if (!amp) return;
     if (raw->IsQuery()) return Reply(raw, CString::Formatted(L"%0.6e", amp->GetPlsCalGain()));
-    const float x = raw->GetParamFloat(0);
+    // A missing or non-numeric value would scale the gain to 0.
+    float x = 0.0f;
+    if (!CheckedFloat(raw, x)) return;
     const float lmv = DM()->GetLMV(ch);
     if (lmv >= -FLT_MIN && lmv <= FLT_MIN) return;
     // Over range or no reading: there is no pulse reading to scale.

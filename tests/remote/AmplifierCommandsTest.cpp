@@ -184,6 +184,27 @@ TEST_F(AmplifierCommands, FormsAndChecks)
     });
 }
 
+// A calibration command whose parameter is missing or no number leaves the whole
+// record as it was and queues the check's error.
+TEST_F(AmplifierCommands, MissingOrNonNumericParametersChangeNothing)
+{
+    SetLMV(4.0f);
+    const Case cases[] = {
+        {L"PM:CAL:PULSE", {}, {126}},        {L"PM:CAL:PULSE ABC", {}, {106}},
+        {L"PM:CAL:PULSE 1,2", {}, {126}},    {L"PM:CAL:PULSE INF", {}, {106}},
+        {L"PM:CAL:VA 2,ABC,0", {}, {106}},   {L"PM:CAL:VA 2,1E-6,X", {}, {106}},
+        {L"PM:CAL:IA 7,INF,NAN", {}, {106}}, {L"PM:CAL:PN", {}, {126}},
+        {L"PM:CAL:SN", {}, {126}},           {L"PM:CAL:DATE", {}, {126}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::wstring before = m_amp->GetEEPROMText().str();
+        remote_test::ExpectLines({c});
+        EXPECT_EQ(m_amp->GetEEPROMText().str(), before) << CString(c.line).ToUtf8();
+    }
+    SetLMV(0.0f);
+}
+
 TEST_F(AmplifierCommands, AmplifierModeGoesToTheDataMapAndTheBoard)
 {
     RunCases({{L"PM:AMP:MODE 1;PM:AMP:MODE?", {L"1"}, {}}});
@@ -237,7 +258,7 @@ TEST_F(AmplifierCommands, IdentityTextsOfTheRecord)
         {L"PM:CAL:RN;PM:CAL:RN?", {L"A"}, {}},
         {L"PM:CAL:SN x1234,5;PM:CAL:SN?", {L"X1234"}, {}},
         {L"PM:CAL:DATE 01jan2027;PM:CAL:DATE?", {L"01JAN2027"}, {}},
-        {L"PM:CAL:SN;PM:CAL:SN?", {L""}, {}},
+        {L"PM:CAL:SN;PM:CAL:SN?", {L"X1234"}, {126}},
         // A ':' would start a section of the EEPROM text: refused, nothing changes.
         {L"PM:CAL:PN 12:34;PM:CAL:PN?", {L"90015999"}, {201}},
     });
@@ -289,12 +310,12 @@ TEST_F(AmplifierCommands, GainsAndOffsetsPerRange)
 
     // Decimal numbers only; one that overflows changes nothing.
     RunCases({
-        {L"PM:CAL:VA 2,INF,NAN", {}, {}},
+        {L"PM:CAL:VA 2,INF,NAN", {}, {106}},
         {L"PM:CAL:IA 7,1E999,0", {}, {201}},
         {L"PM:CAL:IA 7,0,-1E999", {}, {201}},
     });
-    EXPECT_EQ(m_amp->GetVoltAmpGain(2), 0.0);
-    EXPECT_EQ(m_amp->GetVoltAmpOffset(2), 0.0);
+    EXPECT_DOUBLE_EQ(m_amp->GetVoltAmpGain(2), 1.5e-6);
+    EXPECT_DOUBLE_EQ(m_amp->GetVoltAmpOffset(2), -0.25);
     EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpGain(7), 3.25e-7);
     EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpOffset(7), 0.04);
 }
