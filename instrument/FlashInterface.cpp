@@ -46,6 +46,13 @@ bool IsDigit(char c)
 }
 } // namespace
 
+bool IsLineValue(const CString& text, std::size_t maxBytes)
+{
+    for (wchar_t c : text.str())
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+    return cp1252::FromWide(text.str()).size() <= maxBytes;
+}
+
 int ToInt(std::string_view v)
 {
     std::size_t i = SkipSpace(v);
@@ -280,7 +287,7 @@ std::optional<std::string_view> ValueOfKey(std::string_view text, std::string_vi
     if (at == std::string_view::npos) return std::nullopt;
     std::string_view v = text.substr(at + key.size());
     v = v.substr(0, std::min(v.find('\r'), v.size()));
-    return v.substr(0, std::min<std::size_t>(v.size(), 99));
+    return v.substr(0, std::min<std::size_t>(v.size(), kIdentityMax));
 }
 } // namespace
 

@@ -45,6 +45,13 @@ private:
     std::size_t m_pos;
 };
 
+// The longest identity value (model, serial number) that bin 0 gives back whole.
+constexpr std::size_t kIdentityMax = 99;
+// True when the text can be the value of one line of a file: no control character
+// (a line break would move every later line) and at most maxBytes in the system code
+// page.
+bool IsLineValue(const CString& text, std::size_t maxBytes);
+
 // Decimal conversions of the files: leading white space skipped, a text that is not
 // a number gives 0; integers saturate; floats are decimal only (no "nan", "inf").
 int ToInt(std::string_view value);

@@ -30,6 +30,13 @@ void UpdateIdentityAndSave()
     CFlashInterface::GetInstance()->SaveSettings(1);
 }
 
+// An identity text must stay one line of the identity reply and of the bins, and
+// come back whole from bin 0.
+BOOL IsIdentityText(const CString& text)
+{
+    return settingsfile::IsLineValue(text, settingsfile::kIdentityMax) ? TRUE : FALSE;
+}
+
 // A hexadecimal parameter: an optional "0X", then hex digits only. A token that is no
 // such number is refused (106) rather than read as 0, which is a valid address.
 BOOL CheckedHex(CRawCommand* raw, int i, unsigned long long& value)
@@ -98,14 +105,18 @@ CString FormatComStat(DWORD errors, const COMSTAT& s)
 void CMfgInstrSerNum::ExecuteCommand(CRawCommand* raw)
 {
     if (raw->IsQuery()) return Reply(raw, DM()->GetInstrumentSerialNumber());
-    DM()->SetInstrumentSerialNumber(raw->GetParam(0));
+    const CString text = raw->GetParam(0);
+    if (!CheckRange(IsIdentityText(text))) return;
+    DM()->SetInstrumentSerialNumber(text);
     UpdateIdentityAndSave();
 }
 
 void CMfgInstrModel::ExecuteCommand(CRawCommand* raw)
 {
     if (raw->IsQuery()) return Reply(raw, DM()->GetInstrumentModel());
-    DM()->SetInstrumentModel(raw->GetParam(0));
+    const CString text = raw->GetParam(0);
+    if (!CheckRange(IsIdentityText(text))) return;
+    DM()->SetInstrumentModel(text);
     UpdateIdentityAndSave();
 }
 

@@ -256,6 +256,34 @@ TEST_F(ManufacturingCommands, SerialNumberAndModelMakeTheIdentityAndReachBothBin
     EXPECT_EQ(CDataManager::GetInstance()->GetIdentity(), L"QUORVEX 6174-B v1.3.4 " + date + L" ");
 }
 
+// A text that would split the identity reply or a line of the bins, or one longer
+// than bin 0 gives back, is refused: nothing is stored and no bin is written.
+TEST_F(ManufacturingCommands, IdentityTextsThatCannotStandOnOneLineAreRefused)
+{
+    RunCases({{L"MFG:CAL:SN P2002;MFG:CAL:MODEL QUORVEX 6174-C", {}, {}}});
+    const std::wstring identity = CDataManager::GetInstance()->GetIdentity().str();
+    platform::fs::DeleteFile(L"\\Flash\\UsrCfg0.txt");
+    platform::fs::DeleteFile(L"\\Flash\\UsrCfg1.txt");
+    const std::wstring tooLong(100, L'X');
+    for (const wchar_t* keyword : {L"MFG:CAL:SN", L"MFG:CAL:MODEL"})
+        for (const std::wstring& text :
+             {std::wstring(L"P20\n02"), std::wstring(L"P20\r02"), std::wstring(L"P\t2"),
+              std::wstring(L"P2\x1B"), std::wstring(L"P\x7F"), tooLong})
+        {
+            const std::wstring line = std::wstring(keyword) + L" " + text;
+            RunCases({{line.c_str(), {}, {201}}, {L"*IDN?", {identity}, {}}});
+        }
+    RunCases({{L"MFG:CAL:SN?;MFG:CAL:MODEL?", {L"P2002", L"QUORVEX 6174-C"}, {}}});
+    EXPECT_FALSE(platform::fs::ReadFile(L"\\Flash\\UsrCfg0.txt").has_value());
+    EXPECT_FALSE(platform::fs::ReadFile(L"\\Flash\\UsrCfg1.txt").has_value());
+    // The longest text bin 0 gives back is taken.
+    const std::wstring longest(99, L'X');
+    RunCases({{(L"MFG:CAL:SN " + longest + L";MFG:CAL:SN?").c_str(), {longest}, {}}});
+    auto bin0 = platform::fs::ReadFile(L"\\Flash\\UsrCfg0.txt");
+    ASSERT_TRUE(bin0.has_value());
+    EXPECT_EQ(settingsfile::ParseIdentity(*bin0).serialNumber, CString(longest));
+}
+
 TEST_F(ManufacturingCommands, PortStateWithoutAnOpenPortIsIdle)
 {
     RunCases({{L"MFG:COMSTAT?", {kIdleComStat}, {}}});
