@@ -1,10 +1,12 @@
 #include "instrument/AmplifierData.h"
 
 #include "instrument/EepromPort.h"
+#include "instrument/FlashInterface.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/text/CodePage.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -164,7 +166,12 @@ CAmplifierData::CAmplifierData(BYTE channel, BOOL bReadEEPROM) : m_channel(chann
 BOOL CAmplifierData::SetText(CString& field, const CString& s)
 {
     if (s.Find(L':') >= 0 || s.Find(L';') >= 0) return FALSE;
+    if (!settingsfile::IsLineValue(s, kEepromTextMax)) return FALSE;
+    const std::size_t budget = TextBudget();
     std::lock_guard<std::mutex> l(m_textLock);
+    const std::size_t used = Narrow(m_partNumber).size() + Narrow(m_revNumber).size() +
+                             Narrow(m_serNumber).size() + Narrow(m_calDate).size();
+    if (used - Narrow(field).size() + Narrow(s).size() > budget) return FALSE;
     field = s;
     return TRUE;
 }
@@ -240,17 +247,27 @@ void CAmplifierData::SetPlsCalGain(const CString& t)
 
 // ---- EEPROM text ---------------------------------------------------------------
 
-CString CAmplifierData::GetEEPROMText() const
+namespace
 {
-    std::string t = ":GENERAL;P" + Narrow(GetPartNumber()) + ";R" + Narrow(GetRevNumber()) + ";S" +
-                    Narrow(GetSerNumber()) + ";D" + Narrow(GetCalDate());
-    t += ":COMMON";
+// The identity section, with the items' tags and separators.
+std::string GeneralText(const std::string& p, const std::string& r, const std::string& s,
+                        const std::string& d)
+{
+    return ":GENERAL;P" + p + ";R" + r + ";S" + s + ";D" + d;
+}
+} // namespace
+
+std::string CAmplifierData::NumbersText(bool widest) const
+{
+    auto trim = [widest](BYTE v) { return std::to_string(widest ? 255 : v); };
+    auto real = [widest](double v) { return E6(widest ? -DBL_MAX : v); };
+    std::string t = ":COMMON";
     char tag = 'A';
     for (int i = 0; i < 4; ++i)
-        t += std::string(";") + tag++ + std::to_string(m_outputOffset[i]);
+        t += std::string(";") + tag++ + trim(m_outputOffset[i]);
     for (int g = 0; g < 2; ++g)
         for (int i = 0; i < 3; ++i)
-            t += std::string(";") + tag++ + std::to_string(m_inputOffset[g][i]);
+            t += std::string(";") + tag++ + trim(m_inputOffset[g][i]);
     const double* const amps[2][2] = {{m_voltGain, m_voltOffset}, {m_currGain, m_currOffset}};
     const char* const names[2] = {":VOLTAGE", ":CURRENT"};
     for (int a = 0; a < 2; ++a)
@@ -259,11 +276,25 @@ CString CAmplifierData::GetEEPROMText() const
         tag = 'A';
         for (int r = 0; r < kRanges; ++r)
         {
-            t += std::string(";") + tag++ + E6(amps[a][0][r]);
-            t += std::string(";") + tag++ + E6(amps[a][1][r]);
+            t += std::string(";") + tag++ + real(amps[a][0][r]);
+            t += std::string(";") + tag++ + real(amps[a][1][r]);
         }
     }
-    t += ":PULSE;A" + E6(m_plsCalGain);
+    t += ":PULSE;A" + real(m_plsCalGain);
+    return t;
+}
+
+std::size_t CAmplifierData::TextBudget() const
+{
+    // Whatever a calibration later puts into the numbers, the text still fits.
+    return kEepromTextMax - GeneralText("", "", "", "").size() - NumbersText(true).size();
+}
+
+CString CAmplifierData::GetEEPROMText() const
+{
+    const std::string t = GeneralText(Narrow(GetPartNumber()), Narrow(GetRevNumber()),
+                                      Narrow(GetSerNumber()), Narrow(GetCalDate())) +
+                          NumbersText(false);
     return CString(cp1252::ToWide(t));
 }
 

@@ -19,6 +19,8 @@ class CAmplifierData
 public:
     static constexpr int kRanges = 8;
     static constexpr int kEepromTextSize = 1024;
+    // The longest text that reads back whole: the last byte read is forced to 0.
+    static constexpr std::size_t kEepromTextMax = kEepromTextSize - 1;
     static constexpr int kBufferSize = 0x4000;
 
     // The channel's record, made on the first call with these arguments and kept for
@@ -33,7 +35,9 @@ public:
     BYTE GetChannel() const { return m_channel; }
 
     // Identity texts. A text with ':' or ';' would break the EEPROM text's sections
-    // and items, so the setters refuse it (FALSE, value unchanged).
+    // and items, and one with a control character the lines of the settings file, so
+    // the setters refuse it (FALSE, value unchanged). So they do a text that would make
+    // the EEPROM text longer than it is read back, whatever the numbers hold.
     BOOL SetPartNumber(const CString& s);
     BOOL SetRevNumber(const CString& s);
     BOOL SetSerNumber(const CString& s);
@@ -84,6 +88,11 @@ public:
 
 private:
     static double ParseDouble(const CString& text);
+    // The numeric sections of the EEPROM text (":COMMON" on); widest: with every number
+    // in its longest form.
+    std::string NumbersText(bool widest) const;
+    // What the four identity texts may take together in the EEPROM text.
+    std::size_t TextBudget() const;
     void SetDefaults();
     BOOL SetText(CString& field, const CString& s);
 

@@ -267,6 +267,38 @@ TEST_F(AmplifierCommands, IdentityTextsOfTheRecord)
     EXPECT_EQ(Eeprom().Contents(), eeprom);
 }
 
+// The four identity texts share what the widest numbers leave of the 1023 bytes the
+// EEPROM text is read back with; a text past that, or one that would break a line of
+// the bins, is refused and the record keeps its text.
+TEST_F(AmplifierCommands, IdentityTextsTheEepromTextCannotHoldAreRefused)
+{
+    const std::wstring pn(240, L'P');
+    const std::wstring fits(150, L'S');
+    RunCases({
+        {(L"PM:CAL:PN " + pn).c_str(), {}, {}},
+        {L"PM:CAL:RN A;PM:CAL:DATE 12MAR2008;PM:CAL:SN 21084", {}, {}},
+        {(L"PM:CAL:SN " + std::wstring(240, L'S') + L";PM:CAL:SN?").c_str(), {L"21084"}, {201}},
+        {(L"PM:CAL:SN " + fits + L"S;PM:CAL:SN?").c_str(), {L"21084"}, {201}},
+        {(L"PM:CAL:SN " + fits + L";PM:CAL:SN?").c_str(), {fits}, {}},
+        {L"PM:CAL:RN AB;PM:CAL:RN?", {L"A"}, {201}},
+        {L"PM:CAL:DATE 12\nMAR;PM:CAL:DATE?", {L"12MAR2008"}, {201}},
+        {L"PM:CAL:DATE 12\tMAR;PM:CAL:DATE?", {L"12MAR2008"}, {201}},
+    });
+    // The widest numbers too: the text still reads back whole after a save.
+    for (int r = 0; r < CAmplifierData::kRanges; ++r)
+        for (const wchar_t* keyword : {L"PM:CAL:VA ", L"PM:CAL:IA "})
+            RunCases({{(keyword + std::to_wstring(r) + L",-1.797693E+308,-1.797693E+308").c_str(),
+                       {},
+                       {}}});
+    Eeprom().Erase();
+    RunCases({{L"PM:CAL:SAVE", {}, {}}});
+    CAmplifierData readBack(0, TRUE);
+    EXPECT_EQ(readBack.GetEEPROMText().str(), m_amp->GetEEPROMText().str());
+    EXPECT_EQ(readBack.GetSerNumber(), CString(fits));
+    EXPECT_DOUBLE_EQ(readBack.GetPlsCalGain(), m_amp->GetPlsCalGain());
+    Eeprom().Erase();
+}
+
 TEST_F(AmplifierCommands, AChannelWithoutBoardDataGives115)
 {
     CDataManager::GetInstance()->SetAmplifierData(1, nullptr);
