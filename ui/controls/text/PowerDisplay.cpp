@@ -73,22 +73,10 @@ CPowerDisplay::Scaled CPowerDisplay::ScaleReading(int ch, float v)
         const int p = CDataManager::ScaleToPrefix(v, dm->GetRange(ch) == 0 ? 1 : 0);
         return {v, p, -1};
     }
-    // By the range's full scale, so that the prefix stays within a range.
-    float f = dm->GetRangeFullScale(ch, dm->GetRange(ch));
-    if (!std::isfinite(f) || f == 0.0f) return {FLT_MAX, CDataManager::kNoPrefix, -1};
-    int p = CDataManager::kNoPrefix;
-    while (std::fabs(f) < 1.0f && p > 0)
-    {
-        f *= 1000.0f;
-        v *= 1000.0f;
-        --p;
-    }
-    while (std::fabs(f) >= 1000.0f && p < CDataManager::kPrefixCount - 1)
-    {
-        f *= 0.001f;
-        v *= 0.001f;
-        ++p;
-    }
+    // By the range's full scale, so that the prefix stays within a range; without a full
+    // scale there is no reading to show.
+    const int p = readout::ScaleByFullScale(v, dm->GetRangeFullScale(ch, dm->GetRange(ch)));
+    if (p < 0) return {FLT_MAX, CDataManager::kNoPrefix, -1};
     return {v, p, -1};
 }
 

@@ -17,9 +17,40 @@ CElementObject<T>* FindElement(int ch, const wchar_t* key, const wchar_t* classN
     return e;
 }
 
+// Scales v with the full scale f by steps of 1000 until f lies in 1 to 1000 (prefix index 0
+// to 9), so that the prefix stays within a range; returns the index, or -1 when f is 0 or
+// no number (v unchanged then).
+int ScaleByFullScale(float& v, float f);
+
 // Whether a channel selector resolved to channel A or B.
 inline bool IsChannel(int ch)
 {
     return ch == 0 || ch == 1;
 }
+} // namespace readout
+
+namespace readout
+{
+// An integer-valued element of any of the map's integer and enumeration types.
+struct IntElement
+{
+    CDataObject* element = nullptr;
+    int (*read)(const CDataObject*) = nullptr;
+    explicit operator bool() const { return element != nullptr; }
+    int Get() const { return read(element); }
+};
+
+template <class T> IntElement FindInt(int ch, const wchar_t* key, const wchar_t* className)
+{
+    return {FindElement<T>(ch, key, className), [](const CDataObject* e)
+            { return static_cast<int>(static_cast<const CElementObject<T>*>(e)->GetValue()); }};
+}
+using IntFinder = IntElement (*)(int ch, const wchar_t* key, const wchar_t* className);
+
+// The prefix letter of an index followed by a unit's short name ("mW", " W").
+CString PrefixedUnit(int prefix, int unit);
+// A value printed with "%0.4f"; the no-reading text when it is no number or too wide.
+CString FixedFour(float v);
+// What a text read-out shows in place of a number it cannot form.
+constexpr const wchar_t* kNoReading = L"----";
 } // namespace readout

@@ -3,6 +3,7 @@
 // instrument: both channels with a valid head, CW mode, watts, range 1 of 2 mW.
 #include "ui/frame/ShellFixture.h"
 
+#include "datamap/DataStore.h"
 #include "instrument/DetectorData.h"
 
 #include "ui/controls/ClrStatic.h"
@@ -112,6 +113,18 @@ protected:
         t.replace(at + key.size(), 1, std::to_string(type));
         ASSERT_TRUE(head->RstrStngsFromFlsh(t.c_str()));
         head->SetValid(TRUE);
+    }
+    // The channel's store holding exactly these samples, with their statistics.
+    static void FillStore(int ch, std::initializer_list<float> samples)
+    {
+        CDataStore* s = CDataManager::GetInstance()->GetDataStore(ch);
+        s->SetRecording(0);
+        s->SetStoreInterval(1);
+        s->Clear();
+        s->SetRecording(1);
+        for (float x : samples)
+            s->AddSample(x);
+        s->ComputeStatistics();
     }
     static CString Minus(int n) { return CString(L'\u2212', n); }
 
