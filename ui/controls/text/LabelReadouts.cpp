@@ -463,8 +463,9 @@ void CZeroOffsetDisplay::SetValue(BOOL bForce)
         m_spot = FLT_MIN;
         m_enabled = !enabled;
     }
+    // The enable flag counts too, so that the companions follow it at once.
     if (offset == m_offset && units == m_units && present == m_present && resp == m_responsivity &&
-        spot == m_spot)
+        spot == m_spot && (enabled != 0) == (m_enabled > 0))
         return;
     m_offset = offset;
     m_units = units;

@@ -59,10 +59,13 @@ protected:
             dm->SetThermAutoScale(ch, 0);
             dm->SetLMV(ch, 0.0f);
             dm->SetScalingActive(ch, FALSE);
+            dm->SetZeroOffsetEnable(ch, 0);
+            dm->SetZeroOffset(ch, 0.0f);
             dm->LookupAs<int>(ch, L"DISPLAYPRECISION")->SetValue(5);
         }
         dm->SetCurrentScalingFlag(0);
         dm->SetCurrentChannel(0);
+        dm->SetMathDisp(0);
     }
     void TearDown() override
     {
@@ -79,6 +82,13 @@ protected:
     {
         CPMView* v = m_frame ? m_frame->GetCurrentView() : nullptr;
         return v ? dynamic_cast<T*>(v->GetDlgItem(id)) : nullptr;
+    }
+    // The text of the current view's control id.
+    void ExpectText(int id, const CString& text)
+    {
+        auto* c = Get<CClrStatic>(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_EQ(c->GetText(), text) << id;
     }
     static int FontHeight(CClrStatic* c)
     {

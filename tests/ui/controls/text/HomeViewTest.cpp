@@ -1,0 +1,199 @@
+// The shipped screens with readings: each read-out drawn where the description puts it,
+// on one- and two-channel instruments. The screens are saved as PNGs in the build folder.
+#include "ReadoutFixture.h"
+
+#include "ui/controls/text/LabelReadouts.h"
+#include "ui/controls/text/PowerDisplay.h"
+
+#include <sstream>
+
+using namespace readouttest;
+namespace probe = platform::gui::probe;
+
+namespace
+{
+std::string Shipped()
+{
+    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ScreenPng(const std::string& name)
+{
+    auto dir = std::filesystem::path(ZE_APP_BINARY).parent_path().parent_path() / "screens";
+    std::filesystem::create_directories(dir);
+    return (dir / (name + ".png")).string();
+}
+
+CRect WindowRect(CWnd* w)
+{
+    CRect r;
+    w->GetWindowRect(&r);
+    return r;
+}
+} // namespace
+
+class HomeViewTest : public ReadoutTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // The program on the shipped screens with the given number of channels, on view 100.
+    CPMView* StartHome(int channels)
+    {
+        if (channels == 1)
+            std::ofstream(m_dir / "Flash" / "UsrCfg0.txt", std::ios::binary)
+                << "[SYSTEM]\r\nModel:\t1919\r\nEnd of File\r\n";
+        m_frame = Start(Shipped());
+        if (!m_frame) return nullptr;
+        EXPECT_EQ(CDataManager::GetInstance()->GetAnalogChan(), channels);
+        m_frame->SwitchView(100);
+        platform::gui::PumpMessages();
+        return m_frame->GetCurrentView();
+    }
+    void SetReadings()
+    {
+        CDataManager* dm = CDataManager::GetInstance();
+        SetPrecision(0, 4);
+        SetReading(0, 0.0012f);
+        dm->SetWL(0, 1064);
+        dm->SetUnits(1, UNITS_DBM);
+        dm->SetRangeMode(1, RANGEMODE_AUTO);
+        SetPrecision(1, 4);
+        SetReading(1, -12.3456f);
+        dm->SetWL(1, 633);
+        dm->SetMode(1, MODE_CW_SINGLE);
+    }
+    // The text is drawn, and inside the window of control id.
+    void ExpectDrawnIn(int id, const CString& text)
+    {
+        CWnd* w = m_frame->GetCurrentView()->GetDlgItem(id);
+        ASSERT_NE(w, nullptr) << id;
+        const CRect win = WindowRect(w);
+        bool found = false;
+        for (const probe::ScreenText& t : probe::Texts())
+            found =
+                found || (t.text == text && t.rect.left >= win.left && t.rect.right <= win.right &&
+                          t.rect.top >= win.top && t.rect.bottom <= win.bottom);
+        EXPECT_TRUE(found) << text.ToUtf8() << " in control " << id << ": "
+                           << probe::TextIn(win).ToUtf8();
+    }
+};
+
+TEST_P(HomeViewTest, ReadingsDrawnWhereTheDescriptionPutsThem)
+{
+    const int channels = GetParam();
+    SetReadings();
+    CPMView* v = StartHome(channels);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->GetViewID(), 100);
+    v->Refresh(TRUE);
+    platform::gui::PaintNow();
+    probe::SavePng(ScreenPng("home-" + std::to_string(channels) + "ch"));
+
+    ExpectDrawnIn(100, L"1.200");
+    ExpectDrawnIn(101, L"mW");
+    ExpectDrawnIn(102, L"CW Cont.");
+    ExpectDrawnIn(103, L"2.000 mW");
+    ExpectDrawnIn(104, L"1064 nm");
+    if (channels == 2)
+    {
+        ExpectDrawnIn(120, L"-12.35");
+        ExpectDrawnIn(121, L" dBm");
+        ExpectDrawnIn(122, L"CW Single");
+        ExpectDrawnIn(123, L"Auto");
+        ExpectDrawnIn(124, L"633 nm");
+    }
+    else
+        EXPECT_EQ(v->GetDlgItem(120), nullptr);
+    // The status strip's rows stay free of the readings.
+    for (int id : {100, 101, 102, 103, 104, 120, 121})
+    {
+        if (CWnd* w = v->GetDlgItem(id)) EXPECT_GE(WindowRect(w).top, 22) << id;
+    }
+
+    // A refresh with nothing changed paints nothing; a new reading paints its display only.
+    v->Refresh(FALSE);
+    EXPECT_EQ(platform::gui::PaintNow(), 0);
+    SetReading(0, 0.0015f);
+    v->Refresh(FALSE);
+    EXPECT_EQ(platform::gui::PaintNow(), 1);
+    ExpectDrawnIn(100, L"1.500");
+}
+
+TEST_P(HomeViewTest, ZeroOffsetAndMathCompanionsAppearWhenOn)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    SetReadings();
+    dm->SetZeroOffsetEnable(0, 0);
+    dm->SetMathDisp(0);
+    CPMView* v = StartHome(GetParam());
+    ASSERT_NE(v, nullptr);
+    for (int id : {213, 313, 253, 261, 262})
+        EXPECT_FALSE(v->GetDlgItem(id)->IsWindowVisible()) << id;
+    dm->SetZeroOffsetEnable(0, 1);
+    dm->SetZeroOffset(0, 0.0001f);
+    dm->SetResponsivity(0, 1.0f);
+    dm->SetOffsetUnits(0, UNITS_WATTS);
+    dm->SetMathDisp(1);
+    dm->SetMathSrc1(MATH_SRC_CH_A);
+    dm->SetMathOperator(static_cast<enumMathOperator>(0));
+    dm->SetMathSrc2(MATH_SRC_CH_A);
+    for (int i = 0; i < 3; ++i) // the math number takes every third refresh
+        v->Refresh(FALSE);
+    platform::gui::PaintNow();
+    for (int id : {213, 313, 253, 261, 262})
+        EXPECT_TRUE(v->GetDlgItem(id)->IsWindowVisible()) << id;
+    ExpectDrawnIn(313, L"100.0000 \u00B5W");
+    ExpectDrawnIn(261, L"2.4000");
+    ExpectDrawnIn(262, L"mW");
+    probe::SavePng(ScreenPng("home-" + std::to_string(GetParam()) + "ch-offset-math"));
+    // The enable flag alone turned off and on again: the companions follow at once.
+    for (int on : {0, 1, 0})
+    {
+        dm->SetZeroOffsetEnable(0, on);
+        v->Refresh(FALSE);
+        EXPECT_EQ(v->GetDlgItem(213)->IsWindowVisible() != FALSE, on == 1);
+        EXPECT_EQ(v->GetDlgItem(313)->IsWindowVisible() != FALSE, on == 1);
+    }
+    dm->SetMathDisp(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, HomeViewTest, ::testing::Values(1, 2));
+
+class OtherViewsTest : public ReadoutTest
+{
+};
+
+TEST_F(OtherViewsTest, StatisticsAndReferenceViews)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    dm->SetRangeMode(0, RANGEMODE_AUTO);
+    FillStore(0, {0.001f, 0.002f, 0.003f});
+    dm->SetRefValueScaled(0, 1.5f);
+    dm->SetRefUnitPrefixIndex(0, 4);
+    dm->SetRefUnits(0, UNITS_WATTS);
+    dm->SetResponsivity(0, 0.5f);
+    m_frame = Start(Shipped());
+    ASSERT_NE(m_frame, nullptr);
+
+    m_frame->SwitchView(112);
+    platform::gui::PumpMessages();
+    platform::gui::PaintNow();
+    probe::SavePng(ScreenPng("datastore"));
+    ExpectText(201, L"3.0000");
+    ExpectText(204, L"1.0000");
+    ExpectText(207, L"2.0000");
+    ExpectText(210, L"2.0000");
+    ExpectText(202, L"mW");
+    ExpectText(240, L"3 of 10000 = 0%");
+
+    m_frame->SwitchView(111);
+    platform::gui::PumpMessages();
+    platform::gui::PaintNow();
+    probe::SavePng(ScreenPng("reference"));
+    ExpectText(201, L"1.5000 mW");
+    ExpectText(203, L"mW");
+    ExpectText(207, L"5.000E-1");
+    EXPECT_TRUE(probe::FindText(L"1.5000 mW"));
+}
