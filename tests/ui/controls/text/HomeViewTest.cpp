@@ -109,7 +109,9 @@ TEST_P(HomeViewTest, ReadingsDrawnWhereTheDescriptionPutsThem)
     // The status strip's rows stay free of the readings.
     for (int id : {100, 101, 102, 103, 104, 120, 121})
     {
-        if (CWnd* w = v->GetDlgItem(id)) EXPECT_GE(WindowRect(w).top, 22) << id;
+        CWnd* w = v->GetDlgItem(id);
+        if (!w) continue;
+        EXPECT_GE(WindowRect(w).top, 22) << id;
     }
 
     // A refresh with nothing changed paints nothing; a new reading paints its display only.
