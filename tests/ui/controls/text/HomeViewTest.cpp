@@ -131,7 +131,7 @@ TEST_P(HomeViewTest, ZeroOffsetAndMathCompanionsAppearWhenOn)
     dm->SetMathDisp(0);
     CPMView* v = StartHome(GetParam());
     ASSERT_NE(v, nullptr);
-    for (int id : {213, 313, 253, 261, 262})
+    for (int id : {213, 313, 253, 261, 262, 350, 351, 352})
         EXPECT_FALSE(v->GetDlgItem(id)->IsWindowVisible()) << id;
     dm->SetZeroOffsetEnable(0, 1);
     dm->SetZeroOffset(0, 0.0001f);
@@ -141,11 +141,15 @@ TEST_P(HomeViewTest, ZeroOffsetAndMathCompanionsAppearWhenOn)
     dm->SetMathSrc1(MATH_SRC_CH_A);
     dm->SetMathOperator(static_cast<enumMathOperator>(0));
     dm->SetMathSrc2(MATH_SRC_CH_A);
+    dm->SetRun(1);
+    dm->SetLDMV(0, 0.0005f);
+    dm->SetScalingActive(0, TRUE);
     for (int i = 0; i < 3; ++i) // the math number takes every third refresh
         v->Refresh(FALSE);
     platform::gui::PaintNow();
-    for (int id : {213, 313, 253, 261, 262})
+    for (int id : {213, 313, 253, 261, 262, 350, 351, 352})
         EXPECT_TRUE(v->GetDlgItem(id)->IsWindowVisible()) << id;
+    dm->SetScalingActive(0, FALSE);
     ExpectDrawnIn(313, L"100.0000 \u00B5W");
     ExpectDrawnIn(261, L"2.4000");
     ExpectDrawnIn(262, L"mW");
