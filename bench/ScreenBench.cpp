@@ -59,7 +59,7 @@ void BM_RefreshAndPaint(benchmark::State& state)
     platform::gui::PumpMessages();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_RefreshAndPaint)->Arg(100)->Arg(110)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAndPaint)->Arg(100)->Arg(110)->Arg(130)->Arg(131)->Unit(benchmark::kMicrosecond);
 
 void BM_StartUpToFirstView(benchmark::State& state)
 {

@@ -10,30 +10,17 @@
 #include <cmath>
 
 using status_format::MapOf;
-using status_format::ShowText;
 
 namespace
 {
 constexpr const wchar_t* kNoDet = L"No Det.";
-
-int FixedFontOnCreate(CClrStatic& c, LPCREATESTRUCT cs, BOOL autoFit)
-{
-    if (c.CClrStatic::OnCreate(cs) == -1) return -1;
-    c.SetAutoFit(autoFit);
-    return 0;
-}
 } // namespace
 
 // ---------------------------------------------------------------- CDetMdlDisplay
 
-int CDetMdlDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    return FixedFontOnCreate(*this, cs, TRUE);
-}
-
 void CDetMdlDisplay::SetValue(BOOL bForce)
 {
-    if (bForce) m_lastText = L" ";
+    if (bForce) Forget();
     CDataManager* dm = CDataManager::GetInstance();
     const int ch = MapOf(*this);
     CDetectorData* det = dm->GetDetectorData(ch);
@@ -44,44 +31,27 @@ void CDetMdlDisplay::SetValue(BOOL bForce)
         text = det->GetModel();
         text.TrimRight();
     }
-    ShowText(*this, m_lastText, text);
+    Show(text);
 }
 
 // ---------------------------------------------------------------- CDetDiaDisplay
 
-int CDetDiaDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    return FixedFontOnCreate(*this, cs, FALSE);
-}
-
 void CDetDiaDisplay::SetValue(BOOL bForce)
 {
-    if (bForce) m_lastText = L" ";
+    if (bForce) Forget();
     CDataManager* dm = CDataManager::GetInstance();
     const int ch = MapOf(*this);
-    ShowText(*this, m_lastText,
-             dm->GetDetPresent(ch) ? status_format::FormatArea(dm->GetDetSize(ch))
-                                   : CString(kNoDet));
+    Show(dm->GetDetPresent(ch) ? status_format::FormatArea(dm->GetDetSize(ch)) : CString(kNoDet));
 }
 
 // ---------------------------------------------------------------- CDetTempDisplay
-
-int CDetTempDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    return FixedFontOnCreate(*this, cs, FALSE);
-}
-
-void CDetTempDisplay::Show(const CString& text)
-{
-    ShowText(*this, m_lastText, text);
-}
 
 void CDetTempDisplay::SetValue(BOOL bForce)
 {
     if (bForce)
     {
         m_lastTemp = -1.0f;
-        m_lastText.Empty();
+        Forget();
     }
     CDataManager* dm = CDataManager::GetInstance();
     const int ch = MapOf(*this);
@@ -100,20 +70,14 @@ void CDetTempDisplay::SetValue(BOOL bForce)
 
 // ---------------------------------------------------------------- CDetectorPwrUnits
 
-int CDetectorPwrUnits::OnCreate(LPCREATESTRUCT cs)
-{
-    return FixedFontOnCreate(*this, cs, FALSE);
-}
-
 void CDetectorPwrUnits::SetValue(BOOL bForce)
 {
-    if (bForce) m_lastText = L" ";
+    if (bForce) Forget();
     CDataManager* dm = CDataManager::GetInstance();
     const int ch = MapOf(*this);
     if (!dm->IsScalingActive(ch)) return;
-    ShowText(*this, m_lastText,
-             CString(CDataManager::GetPrefixLetter(dm->GetLDMVUnitPrefixIndex(ch))) +
-                 CDataManager::GetUnitShortName(dm->GetUnits(ch)));
+    Show(CString(CDataManager::GetPrefixLetter(dm->GetLDMVUnitPrefixIndex(ch))) +
+         CDataManager::GetUnitShortName(dm->GetUnits(ch)));
 }
 
 // ---------------------------------------------------------------- CDetectorPwrDisplay
@@ -157,26 +121,15 @@ void CDetectorPwrDisplay::SetValue(BOOL bForce)
     CPMView* view = frame ? frame->GetCurrentView() : nullptr;
     const int viewId = view ? view->GetViewID() : 0;
     if (viewId != 100 && viewId != 122) return;
-    if (scaling && (changed || !m_companionsShown))
-    {
-        for (int id : kCompanions)
-            if (CWnd* item = view->GetDlgItem(id))
-            {
-                item->ShowWindow(SW_SHOW);
-                item->Invalidate(FALSE);
-            }
-        m_companionsShown = 1;
-    }
-    else if (!scaling && m_companionsShown)
-    {
-        for (int id : kCompanions)
-            if (CWnd* item = view->GetDlgItem(id))
-            {
-                item->ShowWindow(SW_HIDE);
-                item->Invalidate(FALSE);
-            }
-        m_companionsShown = 0;
-    }
+    const bool show = scaling && (changed || !m_companionsShown);
+    if (!show && (scaling || !m_companionsShown)) return;
+    for (int id : kCompanions)
+        if (CWnd* item = view->GetDlgItem(id))
+        {
+            item->ShowWindow(show ? SW_SHOW : SW_HIDE);
+            item->Invalidate(FALSE);
+        }
+    m_companionsShown = show ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- CBeamSizeDisplay

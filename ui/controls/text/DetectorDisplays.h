@@ -1,62 +1,47 @@
 #pragma once
 // The detector head of the control's channel: model, size, temperature, and the unit of
 // the unscaled detector power.
-#include "ui/controls/ClrStatic.h"
 #include "ui/controls/edit/OwnFloatEdit.h"
 #include "ui/controls/text/NumericDisplay.h"
+#include "ui/controls/text/StatusFormat.h"
 
 #include <atomic>
 
 // The head's model, or "No Det.".
-class CDetMdlDisplay : public CClrStatic
+class CDetMdlDisplay : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
+    CDetMdlDisplay() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
-
-private:
-    CString m_lastText = L" ";
+    using CStatusText::SetValue;
 };
 
 // The head's sensor area in cm², or "No Det.".
-class CDetDiaDisplay : public CClrStatic
+class CDetDiaDisplay : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
-
-private:
-    CString m_lastText = L" ";
+    using CStatusText::SetValue;
 };
 
 // The head's temperature from its read-back thermistor, "No Therm." without one, or
 // "No Det.".
-class CDetTempDisplay : public CClrStatic
+class CDetTempDisplay : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
 
 private:
-    void Show(const CString& text);
-
     float m_lastTemp = -1.0f;
-    CString m_lastText;
 };
 
 // The prefix letter and unit of the unscaled detector power while scaling is active.
-class CDetectorPwrUnits : public CClrStatic
+class CDetectorPwrUnits : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
-
-private:
-    CString m_lastText = L" ";
+    using CStatusText::SetValue;
 };
 
 // The detector power before scaling, with its own prefix, while scaling is active; on

@@ -6,18 +6,6 @@
 #include "instrument/DetectorData.h"
 #include "ui/controls/text/StatusFormat.h"
 
-using status_format::ShowText;
-
-namespace
-{
-int NoAutoFitOnCreate(CClrStatic& c, LPCREATESTRUCT cs)
-{
-    if (c.CClrStatic::OnCreate(cs) == -1) return -1;
-    c.SetAutoFit(FALSE);
-    return 0;
-}
-} // namespace
-
 // ---------------------------------------------------------------- CFwrVerDisplay
 
 CString CFwrVerDisplay::VersionText(const CString& buildDate)
@@ -38,11 +26,6 @@ int CFwrVerDisplay::OnCreate(LPCREATESTRUCT cs)
 
 // ---------------------------------------------------------------- CInstrSNDisplay
 
-int CInstrSNDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    return NoAutoFitOnCreate(*this, cs);
-}
-
 void CInstrSNDisplay::SetValue(BOOL)
 {
     if (!m_serial.IsEmpty()) return;
@@ -52,31 +35,20 @@ void CInstrSNDisplay::SetValue(BOOL)
 
 // ---------------------------------------------------------------- CInstrCalDateDisplay
 
-int CInstrCalDateDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    return NoAutoFitOnCreate(*this, cs);
-}
-
 void CInstrCalDateDisplay::SetValue(BOOL bForce)
 {
     if (!bForce) return;
     CDataManager* dm = CDataManager::GetInstance();
     CAmplifierData* board = dm->GetAmplifierData(0);
-    ShowText(*this, m_lastText,
-             board && dm->GetAnalogChan() > 0 ? status_format::FormatCalDate(board->GetCalDate())
-                                              : CString(L"No Analog Board Present"));
+    Show(board && dm->GetAnalogChan() > 0 ? status_format::FormatCalDate(board->GetCalDate())
+                                          : CString(L"No Analog Board Present"));
 }
 
 // ---------------------------------------------------------------- CHeadRecordDisplay
 
-int CHeadRecordDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    return NoAutoFitOnCreate(*this, cs);
-}
-
 void CHeadRecordDisplay::SetValue(BOOL bForce)
 {
-    if (bForce) m_lastText = L" ";
+    if (bForce) Forget();
     CDetectorData* det = CDataManager::GetInstance()->GetDetectorData(m_headChannel);
     CString text = L"No Detector Present";
     if (det)
@@ -96,5 +68,5 @@ void CHeadRecordDisplay::SetValue(BOOL bForce)
             break;
         }
     }
-    ShowText(*this, m_lastText, text);
+    Show(text);
 }

@@ -2,7 +2,7 @@
 // The information screen: the program's version, the instrument's serial number and
 // calibration date, and the model, serial number and calibration date of the head on
 // each channel.
-#include "ui/controls/ClrStatic.h"
+#include "ui/controls/text/StatusFormat.h"
 
 // "1.3.4.0  Apr. 27, 2020": the version and build date, set once at creation.
 class CFwrVerDisplay : public CClrStatic
@@ -14,31 +14,26 @@ public:
 };
 
 // The instrument's serial number, read until it is known.
-class CInstrSNDisplay : public CClrStatic
+class CInstrSNDisplay : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
 
 private:
     CString m_serial;
 };
 
 // The calibration date of channel A's analog board, looked at on forced refreshes.
-class CInstrCalDateDisplay : public CClrStatic
+class CInstrCalDateDisplay : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
-
-private:
-    CString m_lastText = L" ";
+    using CStatusText::SetValue;
 };
 
 // One text of the detector record of a fixed channel, or "No Detector Present".
-class CHeadRecordDisplay : public CClrStatic
+class CHeadRecordDisplay : public CStatusText
 {
 public:
     enum class EField
@@ -48,14 +43,12 @@ public:
         CalDate
     };
     CHeadRecordDisplay(int channel, EField field) : m_headChannel(channel), m_field(field) {}
-    int OnCreate(LPCREATESTRUCT cs) override;
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
 
 private:
     int m_headChannel;
     EField m_field;
-    CString m_lastText = L" ";
 };
 
 class CDetAMdlDisplay : public CHeadRecordDisplay

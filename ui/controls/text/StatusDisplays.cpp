@@ -15,14 +15,6 @@ using status_format::SetShown;
 
 namespace
 {
-// Auto-fit off, centred, border on: the look of the boxed status flags.
-void BoxedLook(CClrStatic& c)
-{
-    c.SetAutoFit(FALSE);
-    c.SetAlignment(2);
-    c.SetBorder(TRUE);
-}
-
 struct SFilterText
 {
     const wchar_t* text;
@@ -42,13 +34,6 @@ constexpr SChannelLook kChannelLooks[] = {{L"A", 9}, {L"B", 8}};
 } // namespace
 
 // ---------------------------------------------------------------- CChanID
-
-int CChanID::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CClrStatic::OnCreate(cs) == -1) return -1;
-    BoxedLook(*this);
-    return 0;
-}
 
 void CChanID::ApplyChannelColor()
 {
@@ -89,13 +74,6 @@ void CChanID::ApplyColorScheme(const CPMView& view)
 
 // ---------------------------------------------------------------- CFilterStat
 
-int CFilterStat::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CClrStatic::OnCreate(cs) == -1) return -1;
-    BoxedLook(*this);
-    return 0;
-}
-
 void CFilterStat::SetValue(BOOL bForce)
 {
     if (!m_analog || !m_digital || bForce)
@@ -117,13 +95,6 @@ void CFilterStat::SetValue(BOOL bForce)
 
 // ---------------------------------------------------------------- CHoldStat
 
-int CHoldStat::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CClrStatic::OnCreate(cs) == -1) return -1;
-    BoxedLook(*this);
-    return 0;
-}
-
 void CHoldStat::SetValue(BOOL bForce)
 {
     if (!m_run || bForce)
@@ -144,13 +115,6 @@ void CHoldStat::SetValue(BOOL bForce)
 
 // ---------------------------------------------------------------- CAttnStat
 
-int CAttnStat::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CClrStatic::OnCreate(cs) == -1) return -1;
-    BoxedLook(*this);
-    return 0;
-}
-
 void CAttnStat::SetValue(BOOL bForce)
 {
     const int state = CDataManager::GetInstance()->GetAttenuator(MapOf(*this));
@@ -163,25 +127,15 @@ void CAttnStat::SetValue(BOOL bForce)
 
 // ---------------------------------------------------------------- CFreqUnitDisplay
 
-int CFreqUnitDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CClrStatic::OnCreate(cs) == -1) return -1;
-    SetAutoFit(FALSE);
-    return 0;
-}
-
 void CFreqUnitDisplay::SetValue(BOOL bForce)
 {
     if (!m_prefix || bForce)
     {
         m_prefix = nullptr;
         m_prefix = FindElement<int>(MapOf(*this), L"FREQUNITPREFIX", L"CFreqUnitDisplay");
-        m_lastText = L" ";
+        Forget();
     }
-    const CString text = CString(CDataManager::GetPrefixLetter(m_prefix->GetValue())) + L"Hz";
-    if (text == m_lastText) return;
-    m_lastText = text;
-    SetText(text);
+    Show(CString(CDataManager::GetPrefixLetter(m_prefix->GetValue())) + L"Hz");
 }
 
 // ---------------------------------------------------------------- CFreqDisplay

@@ -2,18 +2,18 @@
 // The status flags of the measurement screens: channel letter, filter, run/hold,
 // attenuator and the frequency's unit. Each reads its keys on the display-update thread
 // and touches its window only when what it shows changes.
-#include "ui/controls/ClrStatic.h"
 #include "ui/controls/text/NumericDisplay.h"
+#include "ui/controls/text/StatusFormat.h"
 
 #include "datamap/ElementObject.h"
 
 // The letter of the control's channel on the channel's own colour.
-class CChanID : public CClrStatic
+class CChanID : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
+    CChanID() : CStatusText(ELook::Boxed) {}
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
     // Keeps the channel's colour when the scheme changes.
     void ApplyColorScheme(const CPMView& view) override;
 
@@ -25,12 +25,12 @@ private:
 };
 
 // Which filters are on; hidden while none is.
-class CFilterStat : public CClrStatic
+class CFilterStat : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
+    CFilterStat() : CStatusText(ELook::Boxed) {}
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
 
 private:
     CElementObject<T_I2C_ANALOG_FILTER>* m_analog = nullptr;
@@ -39,12 +39,12 @@ private:
 };
 
 // "Hold", blinking with the blink phase, while the measurement is held; hidden while it runs.
-class CHoldStat : public CClrStatic
+class CHoldStat : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
+    CHoldStat() : CStatusText(ELook::Boxed) {}
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
 
 private:
     CElementObject<int>* m_run = nullptr;
@@ -52,28 +52,26 @@ private:
 };
 
 // "Attn. ON" while the head's attenuator is in; hidden otherwise.
-class CAttnStat : public CClrStatic
+class CAttnStat : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
+    CAttnStat() : CStatusText(ELook::Boxed) {}
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
 
 private:
     int m_last = -1;
 };
 
 // The prefix letter the frequency read-out chose, followed by "Hz".
-class CFreqUnitDisplay : public CClrStatic
+class CFreqUnitDisplay : public CStatusText
 {
 public:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void SetValue(BOOL bForce) override;
-    using CClrStatic::SetValue;
+    using CStatusText::SetValue;
 
 private:
     CElementObject<int>* m_prefix = nullptr;
-    CString m_lastText = L" ";
 };
 
 // The pulse frequency, scaled to a prefix that the frequency unit shows.

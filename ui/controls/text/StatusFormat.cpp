@@ -15,13 +15,6 @@ bool AllOf(const CString& s, int first, int n, int (*test)(wint_t))
 }
 } // namespace
 
-void ShowText(CClrStatic& c, CString& last, const CString& text)
-{
-    if (text == last) return;
-    last = text;
-    c.SetText(text);
-}
-
 void SetShown(CWnd& wnd, bool show)
 {
     if (!wnd.m_hWnd) return;
@@ -73,3 +66,22 @@ CString FormatTemperature(float degC)
     return out;
 }
 } // namespace status_format
+
+int CStatusText::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CClrStatic::OnCreate(cs) == -1) return -1;
+    SetAutoFit(m_look == ELook::Fitted);
+    if (m_look == ELook::Boxed)
+    {
+        SetAlignment(2);
+        SetBorder(TRUE);
+    }
+    return 0;
+}
+
+void CStatusText::Show(const CString& text)
+{
+    if (text == m_lastText) return;
+    m_lastText = text;
+    SetText(text);
+}

@@ -26,9 +26,6 @@ inline int MapOf(const PMControl& c)
     return CDataManager::GetInstance()->GetChannel(c.m_channel);
 }
 
-// Sets the text when it differs from the one last shown, and remembers it.
-void ShowText(CClrStatic& c, CString& last, const CString& text);
-
 // Shows or hides the window when its own visibility differs.
 void SetShown(CWnd& wnd, bool show);
 
@@ -51,3 +48,28 @@ CString FormatTemperature(float degC);
 // The no-reading text of these read-outs.
 inline constexpr const wchar_t* kNoReading = L"----";
 } // namespace status_format
+
+// The base of these read-outs: the look set when the window is made, and the text last
+// shown, so that a text reaches the window only when it changes.
+class CStatusText : public CClrStatic
+{
+public:
+    enum class ELook
+    {
+        Fixed,  // auto-fit off
+        Fitted, // auto-fit on
+        Boxed   // auto-fit off, centred, border on
+    };
+    explicit CStatusText(ELook look = ELook::Fixed) : m_look(look) {}
+    int OnCreate(LPCREATESTRUCT cs) override;
+
+protected:
+    // Sets the text when it differs from the last one shown.
+    void Show(const CString& text);
+    // The next Show sets its text whatever it is.
+    void Forget() { m_lastText = L" "; }
+
+private:
+    CString m_lastText = L" ";
+    ELook m_look;
+};
