@@ -81,6 +81,7 @@ TEST_F(StatusScreensTest, InformationViewShowsInstrumentAndBothHeads)
     EXPECT_EQ(At(0, 1, 22, 20), CString(L"A"));
     EXPECT_EQ(At(106, 68, 120, 18), CString(L"1.0000 cm\u00B2"));
     EXPECT_EQ(At(106, 108, 210, 18), CString(L"No Therm."));
+    EXPECT_EQ(At(106, 128, 210, 18), CString(L"1234567"));
     // The beam-size editor has the focus; Back still leads home.
     EXPECT_NE(dynamic_cast<CBeamSizeDisplay*>(CWnd::GetFocus()), nullptr);
     Key(VK_F3);
@@ -108,6 +109,8 @@ TEST_F(StatusScreensTest, HomeViewStatusStrip)
     dm_()->SetLMFreq(0, 2500.0f);
     dm_()->SetRun(0);
     dm_()->SetBlinkPhase(1);
+    dm_()->SetTrigStart(0, static_cast<enumTriggerStart>(1));
+    dm_()->SetTrigState(0, static_cast<enumTriggerState>(1));
     ASSERT_NE(StartShipped(), nullptr);
     ASSERT_EQ(m_frame->SwitchView(101), 100);
     m_frame->GetCurrentView()->Refresh(FALSE);
@@ -118,6 +121,7 @@ TEST_F(StatusScreensTest, HomeViewStatusStrip)
     EXPECT_EQ(At(0, 1, 20, 20), CString(L"A"));
     EXPECT_EQ(At(22, 1, 38, 20), CString(L"Hold"));
     EXPECT_EQ(At(62, 1, 64, 20), CString(L"An. + Dig."));
+    EXPECT_EQ(At(128, 1, 60, 20), CString(L"Triggered"));
     EXPECT_EQ(At(190, 1, 54, 20), CString(L"Attn. ON"));
     EXPECT_EQ(At(246, 1, 48, 20), CString(L"2.5000"));
     EXPECT_EQ(At(294, 1, 26, 20), CString(L"kHz"));
@@ -135,6 +139,7 @@ TEST_F(StatusScreensTest, HomeViewStatusStrip)
     dm_()->SetAnalogFilter(0, static_cast<T_I2C_ANALOG_FILTER>(0));
     dm_()->SetDigitalFilter(0, 0);
     det->SetAttStatus(0, FALSE);
+    dm_()->SetTrigStart(0, static_cast<enumTriggerStart>(0));
     m_frame->GetCurrentView()->Refresh(FALSE);
     platform::gui::PaintNow();
     EXPECT_EQ(At(22, 1, 222, 20), CString(L""));
