@@ -9,6 +9,7 @@
 #include "ui/controls/text/StatusDisplays.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace statustest;
@@ -144,5 +145,17 @@ TEST_F(StatusScreensTest, HomeViewStatusStrip)
     platform::gui::PaintNow();
     EXPECT_EQ(At(22, 1, 222, 20), CString(L""));
     dm_()->SetLMFreq(0, 0.0f);
+}
+// Every status, instrument and detector read-out stands somewhere in the shipped file.
+TEST_F(StatusScreensTest, ShippedFileUsesEveryStatusReadout)
+{
+    ASSERT_NE(StartShipped(), nullptr);
+    std::set<int> used;
+    for (CPMView* v : m_frame->Views())
+        for (PMControl* c : v->Controls())
+            used.insert(c->m_type);
+    for (int type : {4,  5,  6,  15, 16, 23,  24,  39,  74,  75,  78,
+                     81, 94, 97, 98, 99, 100, 101, 102, 103, 104, 105})
+        EXPECT_TRUE(used.count(type)) << type;
 }
 } // namespace
