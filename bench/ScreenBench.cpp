@@ -1,6 +1,7 @@
 // A full refresh and paint of a screen of the shipped description, on the user-interface
 // thread and the headless back end; and the frame's start-up to its first view.
 #include "datamap/DataManager.h"
+#include "instrument/DetectorData.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gui/Gui.h"
 #include "platform/registry/Registry.h"
@@ -23,10 +24,12 @@ protected:
 
 std::filesystem::path PrepareFolder()
 {
-    auto dir = std::filesystem::temp_directory_path() / ("ze-screen-bench-" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ze-screen-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Flash");
-    std::filesystem::copy_file(ZE_SOURCE_DIR "/data/Flash/XMLFile1.xml", dir / "Flash" / "XMLFile1.xml");
+    std::filesystem::copy_file(ZE_SOURCE_DIR "/data/Flash/XMLFile1.xml",
+                               dir / "Flash" / "XMLFile1.xml");
     platform::fs::SetDataRoot(dir);
     platform::registry::Reload();
     platform::gui::SetUiThread();
@@ -60,6 +63,72 @@ void BM_RefreshAndPaint(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RefreshAndPaint)->Arg(100)->Arg(110)->Arg(130)->Arg(131)->Unit(benchmark::kMicrosecond);
+
+// Both channels with a head and a reading in a 2 mW range, as the home view shows them.
+void SetUpReadings()
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        CDetectorData* head = CDetectorData::CreateRecord(static_cast<BYTE>(ch), 0);
+        head->SetValid(TRUE);
+        dm->SetDetectorData(ch, head);
+        dm->SetDetPresent(ch, 1);
+        dm->SetMode(ch, MODE_CW_CONTINUOUS);
+        dm->SetUnits(ch, UNITS_WATTS);
+        dm->SetRangeFullScale(ch, 1, 0.002f);
+        dm->SetRange(ch, 1);
+        dm->SetRangeMode(ch, RANGEMODE_MANUAL);
+    }
+}
+
+// The home view of a two-channel instrument: forced (every child redrawn), with new
+// readings (the numbers redrawn), and with nothing changed (nothing painted).
+void BM_HomeView(benchmark::State& state)
+{
+    auto dir = PrepareFolder();
+    ScreensOnly app;
+    app.m_lpCmdLine = L"0";
+    if (!app.InitInstance())
+    {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    platform::gui::PumpMessages();
+    SetUpReadings();
+    CMainFrame* frame = GetMainFrame();
+    frame->SwitchView(100);
+    platform::gui::PumpMessages();
+    CPMView* view = frame->GetCurrentView();
+    CDataManager* dm = CDataManager::GetInstance();
+    auto* lmvA = dm->LookupAs<float>(0, L"LMV");
+    auto* lmvB = dm->LookupAs<float>(1, L"LMV");
+    const int kind = static_cast<int>(state.range(0));
+    view->Refresh(FALSE);
+    platform::gui::PaintNow();
+    float v = 0.001f;
+    long painted = 0;
+    for (auto _ : state)
+    {
+        if (kind == 1)
+        {
+            v = v < 0.0019f ? v + 0.0000137f : 0.001f;
+            lmvA->SetValue(v);
+            lmvB->SetValue(v * 0.5f);
+        }
+        view->Refresh(kind == 0 ? TRUE : FALSE);
+        if (kind == 0) view->Invalidate();
+        painted += platform::gui::PaintNow();
+    }
+    state.counters["painted"] =
+        benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
+    delete app.m_pMainWnd;
+    app.m_pMainWnd = nullptr;
+    platform::gui::PumpMessages();
+    std::filesystem::remove_all(dir);
+}
+// 0: full refresh and paint; 1: new readings; 2: nothing changed.
+BENCHMARK(BM_HomeView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_StartUpToFirstView(benchmark::State& state)
 {

@@ -4,6 +4,9 @@
 
 #include "ui/controls/ClrStatic.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace shelltest;
 
 namespace
@@ -133,4 +136,33 @@ TEST_F(ClrStaticFitTest, HugeControlFitsInAFewMeasurementsAndPaints)
     huge.SetText(L"Saturated");
     EXPECT_LE(huge.LastFitMeasurements(), 40);
     EXPECT_GE(platform::gui::PaintNow(), 1);
+}
+
+TEST_F(ClrStaticFitTest, FontSearchOnAnotherThreadWhilePainting)
+{
+    // The display-update thread sets texts (and fits the font) while this, the
+    // user-interface thread, paints; the font is replaced under the text's lock.
+    CPMView* v = View100();
+    ASSERT_NE(v, nullptr);
+    CClrStatic label;
+    ASSERT_TRUE(label.Create(L"8", CRect(0, 30, 200, 90), v, 53));
+    std::atomic<bool> done{false};
+    std::thread updater(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                label.SetText(i % 2 ? L"A rather long label text" : L"8");
+            done = true;
+        });
+    int paints = 0;
+    while (!done)
+        paints += platform::gui::PaintNow();
+    updater.join();
+    platform::gui::PaintNow();
+    EXPECT_GT(paints, 0);
+    // The last text's fit stands.
+    const int fitted = Height(label);
+    label.SetText(L"8");
+    label.SetText(L"A rather long label text");
+    EXPECT_EQ(Height(label), fitted);
 }
