@@ -36,31 +36,52 @@ std::filesystem::path PrepareFolder()
     return dir;
 }
 
+// The shell on the shipped screens in a fresh folder, showing one view; ended with it.
+class ShownView
+{
+public:
+    ShownView(benchmark::State& state, int viewNumber, void (*before)() = nullptr)
+        : m_dir(PrepareFolder())
+    {
+        m_app.m_lpCmdLine = L"0";
+        if (!m_app.InitInstance())
+        {
+            state.SkipWithError("start-up failed");
+            return;
+        }
+        platform::gui::PumpMessages();
+        if (before) before();
+        CMainFrame* frame = GetMainFrame();
+        frame->SwitchView(viewNumber);
+        platform::gui::PumpMessages();
+        m_view = frame->GetCurrentView();
+    }
+    ~ShownView()
+    {
+        delete m_app.m_pMainWnd;
+        m_app.m_pMainWnd = nullptr;
+        platform::gui::PumpMessages();
+        std::filesystem::remove_all(m_dir);
+    }
+    CPMView* View() const { return m_view; }
+
+private:
+    std::filesystem::path m_dir;
+    ScreensOnly m_app;
+    CPMView* m_view = nullptr;
+};
+
 void BM_RefreshAndPaint(benchmark::State& state)
 {
-    auto dir = PrepareFolder();
-    ScreensOnly app;
-    app.m_lpCmdLine = L"0";
-    if (!app.InitInstance())
-    {
-        state.SkipWithError("start-up failed");
-        return;
-    }
-    platform::gui::PumpMessages();
-    CMainFrame* frame = GetMainFrame();
-    frame->SwitchView(static_cast<int>(state.range(0)));
-    platform::gui::PumpMessages();
-    CPMView* view = frame->GetCurrentView();
+    ShownView shown(state, static_cast<int>(state.range(0)));
+    CPMView* view = shown.View();
+    if (!view) return;
     for (auto _ : state)
     {
         view->Refresh(TRUE);
         view->Invalidate();
         platform::gui::PaintNow();
     }
-    delete app.m_pMainWnd;
-    app.m_pMainWnd = nullptr;
-    platform::gui::PumpMessages();
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RefreshAndPaint)->Arg(100)->Arg(110)->Arg(130)->Arg(131)->Unit(benchmark::kMicrosecond);
 
@@ -86,20 +107,9 @@ void SetUpReadings()
 // readings (the numbers redrawn), and with nothing changed (nothing painted).
 void BM_HomeView(benchmark::State& state)
 {
-    auto dir = PrepareFolder();
-    ScreensOnly app;
-    app.m_lpCmdLine = L"0";
-    if (!app.InitInstance())
-    {
-        state.SkipWithError("start-up failed");
-        return;
-    }
-    platform::gui::PumpMessages();
-    SetUpReadings();
-    CMainFrame* frame = GetMainFrame();
-    frame->SwitchView(100);
-    platform::gui::PumpMessages();
-    CPMView* view = frame->GetCurrentView();
+    ShownView shown(state, 100, &SetUpReadings);
+    CPMView* view = shown.View();
+    if (!view) return;
     CDataManager* dm = CDataManager::GetInstance();
     auto* lmvA = dm->LookupAs<float>(0, L"LMV");
     auto* lmvB = dm->LookupAs<float>(1, L"LMV");
@@ -122,10 +132,6 @@ void BM_HomeView(benchmark::State& state)
     }
     state.counters["painted"] =
         benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
-    delete app.m_pMainWnd;
-    app.m_pMainWnd = nullptr;
-    platform::gui::PumpMessages();
-    std::filesystem::remove_all(dir);
 }
 // 0: full refresh and paint; 1: new readings; 2: nothing changed.
 BENCHMARK(BM_HomeView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
