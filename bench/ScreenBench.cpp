@@ -83,7 +83,12 @@ void BM_RefreshAndPaint(benchmark::State& state)
         platform::gui::PaintNow();
     }
 }
-BENCHMARK(BM_RefreshAndPaint)->Arg(100)->Arg(110)->Arg(130)->Arg(131)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAndPaint)
+    ->Arg(100)
+    ->Arg(110)
+    ->Arg(130)
+    ->Arg(131)
+    ->Unit(benchmark::kMicrosecond);
 
 // Both channels with a head and a reading in a 2 mW range, as the home view shows them.
 void SetUpReadings()
