@@ -4,6 +4,7 @@
 #include "ui/controls/HintText.h"
 #include "ui/controls/SoftKey.h"
 #include "ui/controls/menus/StrSelMenu.h"
+#include "ui/controls/menus/WLMenus.h"
 #include "ui/controls/text/DetectorDisplays.h"
 #include "ui/controls/text/InstrumentDisplays.h"
 #include "ui/controls/text/LabelReadouts.h"
@@ -43,6 +44,25 @@ template <class T> PMControl* MakeNumeric(CPMView& view, const CXMLControl& rec,
 {
     auto* c = new T;
     view.CreateNumericChild(c, rec, rect);
+    return c;
+}
+
+// The wavelength lists: a plain child window holding both, in the view's font at the
+// record's size.
+PMControl* MakeWLMenus(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new CWLMenus;
+    CPMView::FillInterface(*c, rec);
+    c->Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, &view,
+              static_cast<UINT>(rec.GetId()));
+    if (rec.options & 16) c->ShowWindow(SW_HIDE);
+    if (rec.fontSize > 0)
+    {
+        LOGFONT lf = view.BaseFont();
+        lf.lfHeight = rec.fontSize;
+        CFont font;
+        if (font.CreateFontIndirect(&lf)) c->SetFont(&font);
+    }
     return c;
 }
 
@@ -119,7 +139,7 @@ ControlClassRow g_controls[] = {
     {62, "CRefValDisplay", &MakeAlignedText<CRefValDisplay>},
     {63, "CRefUnitDisplay", &MakeAlignedText<CRefUnitDisplay>},
     {64, "CAmpliBar", nullptr},
-    {72, "CWLMenus", nullptr},
+    {72, "CWLMenus", &MakeWLMenus},
     {74, "CDetMdlDisplay", &MakeAlignedText<CDetMdlDisplay>},
     {75, "CDetDiaDisplay", &MakeAlignedText<CDetDiaDisplay>},
     {76, "CVertHistogram", nullptr},

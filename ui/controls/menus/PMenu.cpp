@@ -1,5 +1,7 @@
 #include "ui/controls/menus/PMenu.h"
 
+#include "datamap/DataManager.h"
+#include "remote/CommandExecutive.h"
 #include "ui/controls/ClrStatic.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
@@ -33,6 +35,14 @@ bool InScheme(int index)
     return index >= 0 && index < kSchemeColors;
 }
 } // namespace
+
+void SubmitChannelCommand(const CString& command)
+{
+    CCommandExecutive* exec = CCommandExecutive::GetInstance();
+    const int ch = CDataManager::GetInstance()->GetChannel(3);
+    exec->Submit(CString::Formatted(L"PM:CHAN %d", ch + 1), COMM_PORT_LOCAL);
+    exec->Submit(command, COMM_PORT_LOCAL);
+}
 
 CPMenu::CPMenu()
     : m_textClr(GetSysColor(COLOR_WINDOWTEXT)), m_bkClr(GetSysColor(COLOR_GRAYTEXT)),

@@ -17,6 +17,10 @@ enum MenuCloseReason
     MENU_OTHER = 2,  // any other key or the focus lost
 };
 
+// A front-panel choice of a per-channel setting: "PM:CHAN %d" with the current channel + 1,
+// then the setting's own line, both as the front panel's (source 2) through the executive.
+void SubmitChannelCommand(const CString& command);
+
 class CPMenu : public CWnd, public PMControl
 {
 public:

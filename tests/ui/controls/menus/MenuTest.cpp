@@ -12,7 +12,6 @@ namespace probe = platform::gui::probe;
 
 namespace
 {
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new shelltest::BoardEnvironment);
 
 constexpr COLORREF kMenuText = RGB(255, 255, 255);
 constexpr COLORREF kMenuBack = RGB(0, 0, 128);
