@@ -13,6 +13,7 @@
 #include "remote/commands/FlashCommands.h"
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/graphics/AnalogMeter.h"
 #include "ui/controls/menus/IntEditMenu.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/XMLRecords.h"
@@ -254,9 +255,14 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
             dm->SetSettingsChanged(1);
             break;
         }
-        case kToggleKey: // bar graphs and needle meters: no such class yet
-        case kReset:     // bar graphs, histograms and needle meters: likewise
-        case kZoom:      // needle meters
+        case kToggleKey: // bar graphs: no such class yet
+            if (auto* meter = dynamic_cast<CAnalogMeter*>(child)) meter->ShowRefNeedle(step.param);
+            break;
+        case kReset: // bar graphs and histograms: likewise
+            if (auto* meter = dynamic_cast<CAnalogMeter*>(child)) meter->CaptureRefNeedle();
+            break;
+        case kZoom:
+            if (auto* meter = dynamic_cast<CAnalogMeter*>(child)) meter->Zoom(step.param);
             break;
         case kEditControl:
             if (auto* menu = dynamic_cast<CIntEditMenu*>(CWnd::GetFocus())) menu->EditCurSel();

@@ -3,6 +3,9 @@
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/HintText.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/graphics/2DPushGraph.h"
+#include "ui/controls/graphics/AnalogMeter.h"
+#include "ui/controls/graphics/BitmapDisplay.h"
 #include "ui/controls/menus/StrSelMenu.h"
 #include "ui/controls/menus/WLMenus.h"
 #include "ui/controls/text/DetectorDisplays.h"
@@ -134,7 +137,7 @@ ControlClassRow g_controls[] = {
     {44, "CMathUnits", &MakeText<CMathUnits>},
     {45, "CMathType", &MakeText<CMathType>},
     {54, "CSystemSetupMenu", nullptr},
-    {58, "C2DPushGraph", nullptr},
+    {58, "C2DPushGraph", &MakePushGraph},
     {59, "CSetRefVal", nullptr},
     {62, "CRefValDisplay", &MakeAlignedText<CRefValDisplay>},
     {63, "CRefUnitDisplay", &MakeAlignedText<CRefUnitDisplay>},
@@ -143,7 +146,7 @@ ControlClassRow g_controls[] = {
     {74, "CDetMdlDisplay", &MakeAlignedText<CDetMdlDisplay>},
     {75, "CDetDiaDisplay", &MakeAlignedText<CDetDiaDisplay>},
     {76, "CVertHistogram", nullptr},
-    {77, "CAnalogMeter", nullptr},
+    {77, "CAnalogMeter", &MakeAnalogMeter},
     {78, "CBeamSizeDisplay", &MakeText<CBeamSizeDisplay>},
     {79, "CResponsivityDisplay", &MakeAlignedText<CResponsivityDisplay>},
     {80, "CSerialNumberDisplay", &MakeAlignedText<CSerialNumberDisplay>},
@@ -153,7 +156,7 @@ ControlClassRow g_controls[] = {
     {85, "CSetDSTime", nullptr},
     {87, "CProgressInfo", &MakeText<CProgressInfo>},
     {89, "CSetTrigDelay", nullptr},
-    {93, "CBitmapDisplay", nullptr},
+    {93, "CBitmapDisplay", &MakeBitmapDisplay},
     {94, "CAttnStat", &MakeText<CAttnStat>},
     {95, "CProgressBar", nullptr},
     {97, "CFwrVerDisplay", &MakeText<CFwrVerDisplay>},

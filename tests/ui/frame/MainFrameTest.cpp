@@ -136,7 +136,7 @@ TEST_F(StartupTest, BrokenScreenDescriptionEndsStartUpWithTheError)
         {"<root><screens/></root>",
          L"CXMLReader::LoadXML threw Failed to find <colors> in XML document! Return code 0."},
         // A valid type whose class is not built yet, and one the table does not list.
-        {Doc(View(100, 75, Control(1, "PUSHGRAPH", "x"))),
+        {Doc(View(100, 75, Control(1, "WAVELENGTHMENUS", "x"))),
          L"CPMView::Create threw Invalid Control Type"},
         {Doc(View(100, 75, Control(1, "DSMODEPOPUP", "x"))),
          L"CPMView::Create threw Invalid Control Type"},
@@ -413,6 +413,10 @@ class ShippedScreensTest : public ShellTest
 TEST_F(ShippedScreensTest, StartsAndHoldsEveryViewTheProgramSwitchesTo)
 {
     view_factory::OverrideControlMaker(0, m_makers.Original(0));
+    // The start-up view shows the splash picture that the program is installed with.
+    std::filesystem::create_directories(m_dir / "Windows");
+    std::filesystem::copy_file(std::string(ZE_SOURCE_DIR) + "/data/Windows/Splash.bmp",
+                               m_dir / "Windows" / "Splash.bmp");
     std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
