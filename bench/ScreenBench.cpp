@@ -1,6 +1,7 @@
 // A full refresh and paint of a screen of the shipped description, on the user-interface
 // thread and the headless back end; and the frame's start-up to its first view.
 #include "datamap/DataManager.h"
+#include "datamap/DataStore.h"
 #include "instrument/DetectorData.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gui/Gui.h"
@@ -30,6 +31,9 @@ std::filesystem::path PrepareFolder()
     std::filesystem::create_directories(dir / "Flash");
     std::filesystem::copy_file(ZE_SOURCE_DIR "/data/Flash/XMLFile1.xml",
                                dir / "Flash" / "XMLFile1.xml");
+    std::filesystem::create_directories(dir / "Windows");
+    std::filesystem::copy_file(ZE_SOURCE_DIR "/data/Windows/Splash.bmp",
+                               dir / "Windows" / "Splash.bmp");
     platform::fs::SetDataRoot(dir);
     platform::registry::Reload();
     platform::gui::SetUiThread();
@@ -88,6 +92,10 @@ BENCHMARK(BM_RefreshAndPaint)
     ->Arg(110)
     ->Arg(130)
     ->Arg(131)
+    ->Arg(1)
+    ->Arg(99)
+    ->Arg(115)
+    ->Arg(122)
     ->Unit(benchmark::kMicrosecond);
 
 // Both channels with a head and a reading in a 2 mW range, as the home view shows them.
@@ -140,6 +148,43 @@ void BM_HomeView(benchmark::State& state)
 }
 // 0: full refresh and paint; 1: new readings; 2: nothing changed.
 BENCHMARK(BM_HomeView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The readings, and channel A's store full with all 250,000 samples.
+void SetUpFullStore()
+{
+    SetUpReadings();
+    CDataStore* store = CDataManager::GetInstance()->GetDataStore(0);
+    store->SetSize(CDataStore::kMaxSamples);
+    store->Clear();
+    store->SetRecording(1);
+    for (unsigned int i = 0; i < CDataStore::kMaxSamples; ++i)
+        store->AddSample(0.001f + 0.0005f * static_cast<float>(i % 1000) / 1000.0f);
+    store->ComputeStatistics();
+}
+
+// The strip chart of a full store, reloaded from its decimated copy on every (forced)
+// refresh, and the gauge with a reading that changes every refresh.
+void BM_GraphicsWithData(benchmark::State& state)
+{
+    const int number = static_cast<int>(state.range(0));
+    ShownView shown(state, number, &SetUpFullStore);
+    CPMView* view = shown.View();
+    if (!view) return;
+    auto* lmv = CDataManager::GetInstance()->LookupAs<float>(0, L"LMV");
+    int i = 0;
+    for (auto _ : state)
+    {
+        lmv->SetValue(0.0005f + 0.00001f * static_cast<float>(i++ % 100));
+        view->Refresh(number == 115 ? TRUE : FALSE);
+        view->Invalidate();
+        platform::gui::PaintNow();
+    }
+    CDataStore* store = CDataManager::GetInstance()->GetDataStore(0);
+    store->SetRecording(0);
+    store->SetSize(CDataStore::kDefaultSize);
+    store->Clear();
+}
+BENCHMARK(BM_GraphicsWithData)->Arg(115)->Arg(122)->Unit(benchmark::kMicrosecond);
 
 void BM_StartUpToFirstView(benchmark::State& state)
 {
