@@ -513,26 +513,6 @@ void C2DPushGraph::DrawCursor(CDC* dc, RECT& rect)
 
 // ---- setters and read-back ----
 
-void C2DPushGraph::SetLabelColor(COLORREF c)
-{
-    Lock lock(m_lock);
-    m_labelColour = c;
-}
-void C2DPushGraph::SetBkColor(COLORREF c)
-{
-    Lock lock(m_lock);
-    m_bkColour = c;
-}
-void C2DPushGraph::SetGridColor(COLORREF c)
-{
-    Lock lock(m_lock);
-    m_gridColour = c;
-}
-void C2DPushGraph::SetCursorColor(COLORREF c)
-{
-    Lock lock(m_lock);
-    m_cursorColour = c;
-}
 void C2DPushGraph::SetGridSpacing(int spacing)
 {
     Lock lock(m_lock);
@@ -545,92 +525,7 @@ void C2DPushGraph::SetRange(int min, int max)
     m_max = max;
     m_offset = min < 0 ? -min : 0;
 }
-void C2DPushGraph::SetTopLabel(const CString& s)
-{
-    Lock lock(m_lock);
-    m_topLabel = s;
-}
-void C2DPushGraph::SetBottomLabel(const CString& s)
-{
-    Lock lock(m_lock);
-    m_bottomLabel = s;
-}
-void C2DPushGraph::SetLeftTime(const CString& s)
-{
-    Lock lock(m_lock);
-    m_leftTime = s;
-}
-void C2DPushGraph::SetRightTime(const CString& s)
-{
-    Lock lock(m_lock);
-    m_rightTime = s;
-}
-void C2DPushGraph::SetCursorTime(const CString& s)
-{
-    Lock lock(m_lock);
-    m_cursorTime = s;
-}
 
-int C2DPushGraph::GetCursor() const
-{
-    Lock lock(m_lock);
-    return m_cursor;
-}
-int C2DPushGraph::GetZoom() const
-{
-    Lock lock(m_lock);
-    return m_zoom;
-}
-int C2DPushGraph::GetCursorSample() const
-{
-    Lock lock(m_lock);
-    return m_cursorSample;
-}
-int C2DPushGraph::GetFirstSample() const
-{
-    Lock lock(m_lock);
-    return m_firstSample;
-}
-float C2DPushGraph::GetSamplesPerColumn() const
-{
-    Lock lock(m_lock);
-    return m_samplesPerColumn;
-}
-BOOL C2DPushGraph::IsDataShown() const
-{
-    Lock lock(m_lock);
-    return m_dataShown;
-}
-BOOL C2DPushGraph::IsCursorShown() const
-{
-    Lock lock(m_lock);
-    return m_cursorShown;
-}
-CString C2DPushGraph::GetTopLabel() const
-{
-    Lock lock(m_lock);
-    return m_topLabel;
-}
-CString C2DPushGraph::GetCursorValueText() const
-{
-    Lock lock(m_lock);
-    return m_cursorValue;
-}
-CString C2DPushGraph::GetCursorTimeText() const
-{
-    Lock lock(m_lock);
-    return m_cursorTime;
-}
-CString C2DPushGraph::GetLeftTime() const
-{
-    Lock lock(m_lock);
-    return m_leftTime;
-}
-CString C2DPushGraph::GetRightTime() const
-{
-    Lock lock(m_lock);
-    return m_rightTime;
-}
 std::vector<int> C2DPushGraph::GetPoints(int id) const
 {
     Lock lock(m_lock);

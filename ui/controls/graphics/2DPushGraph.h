@@ -56,18 +56,18 @@ public:
     void SetValue(CDataObject* pValue) override { (void)pValue; }
     CWnd* TakeFocus() override { return SetFocus(); }
 
-    void SetLabelColor(COLORREF c);
-    void SetBkColor(COLORREF c);
-    void SetGridColor(COLORREF c);
-    void SetCursorColor(COLORREF c);
+    void SetLabelColor(COLORREF c) { Store(m_labelColour, c); }
+    void SetBkColor(COLORREF c) { Store(m_bkColour, c); }
+    void SetGridColor(COLORREF c) { Store(m_gridColour, c); }
+    void SetCursorColor(COLORREF c) { Store(m_cursorColour, c); }
     // Below 3 gives 3.
     void SetGridSpacing(int spacing);
     void SetRange(int min, int max);
-    void SetTopLabel(const CString& s);
-    void SetBottomLabel(const CString& s);
-    void SetLeftTime(const CString& s);
-    void SetRightTime(const CString& s);
-    void SetCursorTime(const CString& s);
+    void SetTopLabel(const CString& s) { Store(m_topLabel, s); }
+    void SetBottomLabel(const CString& s) { Store(m_bottomLabel, s); }
+    void SetLeftTime(const CString& s) { Store(m_leftTime, s); }
+    void SetRightTime(const CString& s) { Store(m_rightTime, s); }
+    void SetCursorTime(const CString& s) { Store(m_cursorTime, s); }
 
     // "<number> <prefix><unit>" with five significant digits.
     static CString FormatValue(float value, int unit);
@@ -76,18 +76,18 @@ public:
     static int ChartUnits(float sample, double top);
 
     // What the chart holds, for tests.
-    int GetCursor() const;
-    int GetZoom() const;
-    int GetCursorSample() const;
-    int GetFirstSample() const;
-    float GetSamplesPerColumn() const;
-    BOOL IsDataShown() const;
-    BOOL IsCursorShown() const;
-    CString GetTopLabel() const;
-    CString GetCursorValueText() const;
-    CString GetCursorTimeText() const;
-    CString GetLeftTime() const;
-    CString GetRightTime() const;
+    int GetCursor() const { return Locked(m_cursor); }
+    int GetZoom() const { return Locked(m_zoom); }
+    int GetCursorSample() const { return Locked(m_cursorSample); }
+    int GetFirstSample() const { return Locked(m_firstSample); }
+    float GetSamplesPerColumn() const { return Locked(m_samplesPerColumn); }
+    BOOL IsDataShown() const { return Locked(m_dataShown); }
+    BOOL IsCursorShown() const { return Locked(m_cursorShown); }
+    CString GetTopLabel() const { return Locked(m_topLabel); }
+    CString GetCursorValueText() const { return Locked(m_cursorValue); }
+    CString GetCursorTimeText() const { return Locked(m_cursorTime); }
+    CString GetLeftTime() const { return Locked(m_leftTime); }
+    CString GetRightTime() const { return Locked(m_rightTime); }
     std::vector<int> GetPoints(int id) const;
     // The y of a point value in a plot of height h, as the drawing places it.
     int PointY(int value, int height) const;
@@ -99,6 +99,17 @@ public:
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
 private:
+    // A copy of a field taken under the lock.
+    template <class T> T Locked(const T& field) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        return field;
+    }
+    template <class T> void Store(T& field, const T& value)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        field = value;
+    }
     void UpdateCursorText(int id);
     void InvalidateCursorStrip(int column);
     void PassToView(UINT msg, UINT nChar, UINT nRepCnt, UINT nFlags);

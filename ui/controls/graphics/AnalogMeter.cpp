@@ -547,75 +547,10 @@ void CAnalogMeter::OnPaint()
 
 // ---- read-back ----
 
-CString CAnalogMeter::GetText() const
-{
-    Lock lock(m_lock);
-    return m_text;
-}
-CString CAnalogMeter::GetZoomText() const
-{
-    Lock lock(m_lock);
-    return m_zoomText;
-}
-int CAnalogMeter::GetZoomIndex() const
-{
-    Lock lock(m_lock);
-    return m_zoom;
-}
-float CAnalogMeter::GetNeedleValue() const
-{
-    Lock lock(m_lock);
-    return m_needle;
-}
-float CAnalogMeter::GetHeldValue() const
-{
-    Lock lock(m_lock);
-    return m_held;
-}
-BOOL CAnalogMeter::IsRefNeedleShown() const
-{
-    Lock lock(m_lock);
-    return m_refShown;
-}
-float CAnalogMeter::GetScaleMin() const
-{
-    Lock lock(m_lock);
-    return m_scaleMin;
-}
-float CAnalogMeter::GetScaleMax() const
-{
-    Lock lock(m_lock);
-    return m_scaleMax;
-}
-float CAnalogMeter::GetMajorStep() const
-{
-    Lock lock(m_lock);
-    return m_majorStep;
-}
-CString CAnalogMeter::GetUnitText() const
-{
-    Lock lock(m_lock);
-    return m_unitText;
-}
-CString CAnalogMeter::GetLabelFormat() const
-{
-    Lock lock(m_lock);
-    return m_labelFormat;
-}
 CPoint CAnalogMeter::GetArcCentre() const
 {
     Lock lock(m_lock);
     return CPoint(static_cast<int>(m_rx) + kInset, static_cast<int>(m_ry) + kInset);
-}
-float CAnalogMeter::GetRadiusX() const
-{
-    Lock lock(m_lock);
-    return m_rx;
-}
-float CAnalogMeter::GetRadiusY() const
-{
-    Lock lock(m_lock);
-    return m_ry;
 }
 
 PMControl* MakeAnalogMeter(CPMView& view, const CXMLControl& record, const CRect& rect)

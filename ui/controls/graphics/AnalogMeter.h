@@ -52,21 +52,21 @@ public:
                     CPoint& inner) const;
 
     // What the meter shows, for tests and the screen read-back.
-    CString GetText() const;
-    CString GetZoomText() const;
-    int GetZoomIndex() const;
-    float GetNeedleValue() const;
-    float GetHeldValue() const;
-    BOOL IsRefNeedleShown() const;
-    float GetScaleMin() const;
-    float GetScaleMax() const;
-    float GetMajorStep() const;
-    CString GetUnitText() const;
-    CString GetLabelFormat() const;
+    CString GetText() const { return Locked(m_text); }
+    CString GetZoomText() const { return Locked(m_zoomText); }
+    int GetZoomIndex() const { return Locked(m_zoom); }
+    float GetNeedleValue() const { return Locked(m_needle); }
+    float GetHeldValue() const { return Locked(m_held); }
+    BOOL IsRefNeedleShown() const { return Locked(m_refShown); }
+    float GetScaleMin() const { return Locked(m_scaleMin); }
+    float GetScaleMax() const { return Locked(m_scaleMax); }
+    float GetMajorStep() const { return Locked(m_majorStep); }
+    CString GetUnitText() const { return Locked(m_unitText); }
+    CString GetLabelFormat() const { return Locked(m_labelFormat); }
     // The arc's centre and radii as the last background drawing placed them.
     CPoint GetArcCentre() const;
-    float GetRadiusX() const;
-    float GetRadiusY() const;
+    float GetRadiusX() const { return Locked(m_rx); }
+    float GetRadiusY() const { return Locked(m_ry); }
 
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnPaint() override;
@@ -74,6 +74,12 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
 
 private:
+    // A copy of a field taken under the lock.
+    template <class T> T Locked(const T& field) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return field;
+    }
     struct Colours
     {
         COLORREF window, dial, fore, text, needle, second;

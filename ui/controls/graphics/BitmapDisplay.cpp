@@ -14,26 +14,34 @@ using Lock = std::lock_guard<std::mutex>;
 constexpr int kOptionHidden = 16;
 constexpr const wchar_t* kStandbyText = L"Entering Standby Mode...";
 
-// The standby screen: a night-blue field, a pale band across the middle and the words in
-// large dark letters on it.
-std::shared_ptr<platform::gui::Surface> DrawStandby()
+constexpr int kW = CBitmapDisplay::kPictureWidth, kH = CBitmapDisplay::kPictureHeight;
+
+// A full-screen picture painted by draw into a memory context.
+template <class Draw> std::shared_ptr<platform::gui::Surface> Picture(Draw&& draw)
 {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, CBitmapDisplay::kPictureWidth,
-                                  CBitmapDisplay::kPictureHeight);
+    bitmap.CreateCompatibleBitmap(&dc, kW, kH);
     CBitmap* old = dc.SelectObject(&bitmap);
-    const int w = CBitmapDisplay::kPictureWidth, h = CBitmapDisplay::kPictureHeight;
-    for (int y = 0; y < h; ++y)
+    draw(dc);
+    dc.SelectObject(old);
+    return platform::gui::BitmapSurface(bitmap.GetSafeHandle());
+}
+
+// The standby screen: a night-blue field, a pale band across the middle and the words in
+// large dark letters on it.
+void DrawStandby(CDC& dc)
+{
+    for (int y = 0; y < kH; ++y)
     {
-        const int t = y * 40 / h;
-        dc.FillSolidRect(0, y, w, 1, RGB(16 + t / 2, 24 + t / 2, 48 + t));
+        const int t = y * 40 / kH;
+        dc.FillSolidRect(0, y, kW, 1, RGB(16 + t / 2, 24 + t / 2, 48 + t));
     }
-    const CRect band(0, 92, w, 148);
+    const CRect band(0, 92, kW, 148);
     dc.FillSolidRect(&band, RGB(206, 214, 228));
-    dc.FillSolidRect(0, band.top - 3, w, 2, RGB(120, 136, 170));
-    dc.FillSolidRect(0, band.bottom + 1, w, 2, RGB(120, 136, 170));
+    dc.FillSolidRect(0, band.top - 3, kW, 2, RGB(120, 136, 170));
+    dc.FillSolidRect(0, band.bottom + 1, kW, 2, RGB(120, 136, 170));
 
     // The largest bold face whose text fits the width with a margin.
     CFont font;
@@ -47,7 +55,7 @@ std::shared_ptr<platform::gui::Surface> DrawStandby()
         CFont* prev = dc.SelectObject(&font);
         const CSize size = dc.GetTextExtent(kStandbyText);
         dc.SelectObject(prev);
-        if (size.cx <= w - 24) break;
+        if (size.cx <= kW - 24) break;
     }
     CFont* prevFont = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
@@ -55,22 +63,15 @@ std::shared_ptr<platform::gui::Surface> DrawStandby()
     CRect text = band;
     dc.DrawText(kStandbyText, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(prevFont);
-    dc.SelectObject(old);
-    return platform::gui::BitmapSurface(bitmap.GetSafeHandle());
 }
 
-std::shared_ptr<platform::gui::Surface> DrawOff()
+std::shared_ptr<platform::gui::Surface> MakeStandby()
 {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, CBitmapDisplay::kPictureWidth,
-                                  CBitmapDisplay::kPictureHeight);
-    CBitmap* old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, CBitmapDisplay::kPictureWidth, CBitmapDisplay::kPictureHeight,
-                     RGB(0, 0, 0));
-    dc.SelectObject(old);
-    return platform::gui::BitmapSurface(bitmap.GetSafeHandle());
+    return Picture(&DrawStandby);
+}
+std::shared_ptr<platform::gui::Surface> MakeOff()
+{
+    return Picture([](CDC& dc) { dc.FillSolidRect(0, 0, kW, kH, RGB(0, 0, 0)); });
 }
 } // namespace
 
@@ -81,8 +82,8 @@ void RegisterStandbyPictures()
                    []
                    {
                        platform::gui::RegisterBitmapResource(CBitmapDisplay::kStandbyBitmap,
-                                                             &DrawStandby);
-                       platform::gui::RegisterBitmapResource(CBitmapDisplay::kOffBitmap, &DrawOff);
+                                                             &MakeStandby);
+                       platform::gui::RegisterBitmapResource(CBitmapDisplay::kOffBitmap, &MakeOff);
                    });
 }
 
