@@ -135,8 +135,9 @@ TEST_F(StartupTest, BrokenScreenDescriptionEndsStartUpWithTheError)
          L"CXMLReader::BStrToControlType threw Invalid type parameter:  NOSUCH"},
         {"<root><screens/></root>",
          L"CXMLReader::LoadXML threw Failed to find <colors> in XML document! Return code 0."},
-        // A valid type whose class is not built yet, and one the table does not list.
-        {Doc(View(100, 75, Control(1, "WAVELENGTHMENUS", "x"))),
+        // A valid type whose class has no maker (the strip chart's, taken away below), and
+        // one the table does not list.
+        {Doc(View(100, 75, Control(1, "PUSHGRAPH", "x"))),
          L"CPMView::Create threw Invalid Control Type"},
         {Doc(View(100, 75, Control(1, "DSMODEPOPUP", "x"))),
          L"CPMView::Create threw Invalid Control Type"},
@@ -146,6 +147,11 @@ TEST_F(StartupTest, BrokenScreenDescriptionEndsStartUpWithTheError)
          L"CPMView::Create threw Invalid Softkey Type - m_type"},
         {Doc(""), L"CMainFrame::OnCreate threw No view in the screen description"},
     };
+    struct NoChartMaker
+    {
+        ControlMaker kept = view_factory::OverrideControlMaker(58, nullptr);
+        ~NoChartMaker() { view_factory::OverrideControlMaker(58, kept); }
+    } noChart;
     for (const Case& c : cases)
     {
         platform::gui::probe::ClearMessageBoxes();
