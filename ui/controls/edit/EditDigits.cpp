@@ -139,9 +139,16 @@ int CDigitEditField::OnCreate(LPCREATESTRUCT cs)
 
 void CDigitEditField::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    bool taken;
-    if (nChar == VK_RETURN || nChar == VK_F4 || nChar == VK_ESCAPE)
-        taken = OnEditKey(nChar);
+    bool taken = true;
+    if (nChar == VK_RETURN && m_editing)
+        EndEdit();
+    else if (nChar == VK_RETURN || nChar == VK_F4)
+        BeginEdit();
+    else if (nChar == VK_ESCAPE)
+    {
+        taken = m_editing != FALSE;
+        if (taken) CancelEdit();
+    }
     else
     {
         taken = m_editing && edit_digits::WalkKey(nChar, m_editText, m_cursor);

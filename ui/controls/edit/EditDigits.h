@@ -35,22 +35,25 @@ void Click();
 class CDigitEditField : public CClrStatic
 {
 public:
+    virtual void BeginEdit() = 0;
+    virtual void EndEdit() = 0;
+
     BOOL IsEditing() const { return m_editing; }
     // Index of the edited character of the edit text; -1 when not editing.
     int GetCursor() const { return m_cursor; }
     CString GetEditText() const { return m_editText; }
 
     int OnCreate(LPCREATESTRUCT cs) override;
-    // Enter, F4 and Esc go to OnEditKey; the arrows walk the digits while editing; a key
-    // taken clicks, any other goes to the parent.
+    // Enter starts or commits the edit, F4 starts it, Esc cancels one; the arrows walk
+    // the digits while editing; a key taken clicks, any other goes to the parent.
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;
     void OnPaint() override;
 
 protected:
-    // Enter, F4 or Esc; returns whether the field took it.
-    virtual bool OnEditKey(UINT nChar) = 0;
+    // Esc in an edit: the value as before it.
+    virtual void CancelEdit() = 0;
 
     CString m_editText;
     int m_cursor = -1;

@@ -66,24 +66,10 @@ void COwnFloatEdit::EndEdit()
     m_editing = FALSE;
 }
 
-bool COwnFloatEdit::OnEditKey(UINT nChar)
+void COwnFloatEdit::CancelEdit()
 {
-    switch (nChar)
-    {
-    case VK_RETURN:
-        if (m_editing)
-            EndEdit();
-        else
-            BeginEdit();
-        return true;
-    case VK_F4: // again from the stored value: uncommitted digits are dropped
-        BeginEdit();
-        return true;
-    default: // Esc: the value as before the edit, shown and kept
-        if (!m_editing) return false;
-        m_cursor = -1;
-        m_editing = FALSE;
-        SetFloatValue(m_value);
-        return true;
-    }
+    // The value as before the edit, shown and kept.
+    m_cursor = -1;
+    m_editing = FALSE;
+    SetFloatValue(m_value);
 }

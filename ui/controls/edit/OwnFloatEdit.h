@@ -18,12 +18,14 @@ public:
     void SetMaximum(float m) { m_maximum = m; }
     float GetMaximum() const { return m_maximum; }
 
-    void BeginEdit();
-    void EndEdit();
+    // F4 in an edit starts it again (the float field from its value, the int field keeps
+    // the digits already changed).
+    void BeginEdit() override;
+    void EndEdit() override;
     int GetEditLength() const { return m_editLength; }
 
 protected:
-    bool OnEditKey(UINT nChar) override;
+    void CancelEdit() override;
 
     int m_editLength = 5;
     float m_value = 0.0f;

@@ -41,23 +41,9 @@ void COwnIntEdit::EndEdit()
     if (auto* menu = dynamic_cast<CPMenu*>(GetParent())) menu->Apply(MENU_CANCEL);
 }
 
-bool COwnIntEdit::OnEditKey(UINT nChar)
+void COwnIntEdit::CancelEdit()
 {
-    switch (nChar)
-    {
-    case VK_RETURN:
-        if (m_editing)
-            EndEdit();
-        else
-            BeginEdit();
-        return true;
-    case VK_F4: // digits already changed stay
-        BeginEdit();
-        return true;
-    default: // Esc: the value as before the edit, committed again
-        if (!m_editing) return false;
-        SetIntValue(m_value);
-        EndEdit();
-        return true;
-    }
+    // The value as before the edit, committed again.
+    SetIntValue(m_value);
+    EndEdit();
 }

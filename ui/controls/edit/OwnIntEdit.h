@@ -17,11 +17,13 @@ public:
     virtual void SetNumDigits(int n);
     int GetNumDigits() const { return m_digits; }
 
-    void BeginEdit();
-    void EndEdit();
+    // F4 in an edit starts it again (the float field from its value, the int field keeps
+    // the digits already changed).
+    void BeginEdit() override;
+    void EndEdit() override;
 
 protected:
-    bool OnEditKey(UINT nChar) override;
+    void CancelEdit() override;
 
     int m_value = 0;
     int m_digits = 5;
