@@ -24,6 +24,12 @@ public:
 
     void SetValue(BOOL bForce) override;
     void SetValue(CDataObject* pValue) override { (void)pValue; }
+    // The dial takes its colours from the scheme when it is drawn: a new scheme redraws it.
+    void ApplyColorScheme(const CPMView& view) override
+    {
+        (void)view;
+        ResetBackground();
+    }
 
     // ZOOM key command: in (TRUE) or out; applied at the next refresh.
     void Zoom(BOOL bIn);

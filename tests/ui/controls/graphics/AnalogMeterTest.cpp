@@ -118,6 +118,11 @@ TEST_F(AnalogMeterTest, ScaleNumbersFollowTheRangeAndItsUnit)
     EXPECT_EQ(probe::Pixel(kMeterRect.left + 20, kMeterRect.top + 150), kBack);
     EXPECT_GT(probe::CountPixels(kMeterRect, kFore), 100);
     SaveScreen("gauge-dBm");
+    // Another colour scheme draws the dial again in its colours.
+    m_frame->SetScheme(1);
+    platform::gui::PaintNow();
+    EXPECT_EQ(probe::Pixel(kMeterRect.left + 20, kMeterRect.top + 150), kDayBackground);
+    m_frame->SetScheme(0);
 }
 
 TEST_F(AnalogMeterTest, NeedleAngleAndReadingFollowTheFractionOfFullScale)
@@ -192,6 +197,25 @@ TEST_F(AnalogMeterTest, ZoomStepsAroundTheNeedleUntilTheSpanIsTooSmall)
     SetReading(FLT_MAX);
     m->Zoom(TRUE);
     EXPECT_EQ(m->GetZoomIndex(), 0);
+    // Setting a zero offset, or switching scaling on, goes back to the whole scale.
+    for (const char* change : {"zero offset", "scaling"})
+    {
+        SCOPED_TRACE(change);
+        SetReading(0.001f);
+        m->Zoom(TRUE);
+        RefreshAndPaint();
+        ASSERT_EQ(m->GetZoomText(), L"5x");
+        if (std::string(change) == "zero offset")
+            DM()->SetZeroOffset(0, 0.0001f);
+        else
+            DM()->SetScalingActive(0, TRUE);
+        RefreshAndPaint();
+        EXPECT_EQ(m->GetZoomText(), L"1x");
+        RefreshAndPaint(); // the whole scale comes back at the next refresh, like any zoom
+        EXPECT_FLOAT_EQ(m->GetScaleMax(), 2.0f);
+    }
+    DM()->SetZeroOffset(0, 0.0f);
+    DM()->SetScalingActive(0, FALSE);
 }
 
 TEST_F(AnalogMeterTest, StatusTextsAndSaturation)

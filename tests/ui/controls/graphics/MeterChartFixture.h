@@ -45,12 +45,16 @@ inline COLORREF Night(int index)
 {
     return kNight[index].value;
 }
+// A second scheme that differs from the first only in its background: blue-grey.
+constexpr COLORREF kDayBackground = RGB(96, 112, 128);
 inline std::string NightDoc(const std::string& screens)
 {
     std::string c = "<colors><colorscheme name=\"Night\">";
     for (const SchemeColour& k : kNight)
         c += std::string("<") + k.tag + ">" + std::to_string(k.value) + "</" + k.tag + ">";
-    return "<root>" + c + "</colorscheme></colors><screens>" + screens + "</screens></root>";
+    c += "</colorscheme><colorscheme name=\"Day\"><BACKGROUND>" + std::to_string(kDayBackground) +
+         "</BACKGROUND></colorscheme>";
+    return "<root>" + c + "</colors><screens>" + screens + "</screens></root>";
 }
 
 class GraphicsTest : public KeysTest
