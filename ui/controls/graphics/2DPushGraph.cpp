@@ -118,18 +118,21 @@ void C2DPushGraph::SetValue(BOOL bForce)
     const BOOL recording = store->IsRecording();
     if (!recording)
     {
+        // A held arrow: one column per refresh after half a second, five after two.
         const DWORD now = GetTickCount();
-        if (m_leftDown && now - m_leftDown > kRepeatDelayMs && m_cursor >= 1)
+        const struct
         {
-            const int step = now - m_leftDown > kFastRepeatMs ? 5 : 1;
-            Invalidate(FALSE);
-            SetCursor(static_cast<float>(std::max(0, m_cursor - step)));
-        }
-        if (m_rightDown && now - m_rightDown > kRepeatDelayMs && m_cursor < kColumns - 1)
+            DWORD down;
+            int direction;
+        } held[] = {{m_leftDown, -1}, {m_rightDown, 1}};
+        for (const auto& key : held)
         {
-            const int step = now - m_rightDown > kFastRepeatMs ? 5 : 1;
+            const int limit = key.direction < 0 ? 0 : kColumns - 1;
+            if (!key.down || now - key.down <= kRepeatDelayMs || m_cursor == limit) continue;
+            const int step = now - key.down > kFastRepeatMs ? 5 : 1;
+            const int next = std::clamp(m_cursor + key.direction * step, 0, kColumns - 1);
             Invalidate(FALSE);
-            SetCursor(static_cast<float>(std::min(kColumns - 1, m_cursor + step)));
+            SetCursor(static_cast<float>(next));
         }
     }
 
@@ -256,19 +259,13 @@ void C2DPushGraph::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     case VK_DOWN:
         return;
     case VK_LEFT:
-    {
-        Lock lock(m_lock);
-        if (store && !store->IsRecording() && m_cursor > 0)
-            SetCursor(static_cast<float>(m_cursor - 1));
-        m_leftDown = KeyDownTime();
-        return;
-    }
     case VK_RIGHT:
     {
         Lock lock(m_lock);
-        if (store && !store->IsRecording() && m_cursor < kColumns - 1)
-            SetCursor(static_cast<float>(m_cursor + 1));
-        m_rightDown = KeyDownTime();
+        const int next = m_cursor + (nChar == VK_LEFT ? -1 : 1);
+        if (store && !store->IsRecording() && next >= 0 && next < kColumns)
+            SetCursor(static_cast<float>(next));
+        (nChar == VK_LEFT ? m_leftDown : m_rightDown) = KeyDownTime();
         return;
     }
     case VK_F1:
@@ -315,27 +312,14 @@ void C2DPushGraph::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void C2DPushGraph::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    switch (nChar)
-    {
-    case VK_RETURN:
-    case VK_UP:
-    case VK_DOWN:
-        return;
-    case VK_LEFT:
+    if (nChar == VK_RETURN || nChar == VK_UP || nChar == VK_DOWN) return;
+    if (nChar == VK_LEFT || nChar == VK_RIGHT)
     {
         Lock lock(m_lock);
-        m_leftDown = 0;
+        (nChar == VK_LEFT ? m_leftDown : m_rightDown) = 0;
         return;
     }
-    case VK_RIGHT:
-    {
-        Lock lock(m_lock);
-        m_rightDown = 0;
-        return;
-    }
-    default:
-        PassToView(WM_KEYUP, nChar, nRepCnt, nFlags);
-    }
+    PassToView(WM_KEYUP, nChar, nRepCnt, nFlags);
 }
 
 void C2DPushGraph::PassToView(UINT msg, UINT nChar, UINT nRepCnt, UINT nFlags)

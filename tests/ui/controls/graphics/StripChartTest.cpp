@@ -199,10 +199,13 @@ TEST_F(StripChartTest, HeldArrowMovesTheCursorOncePerRefreshAfterHalfASecondAndF
     Key(VK_RIGHT, false);
     Key(VK_LEFT);
     EXPECT_EQ(g->GetCursor(), 268);
+    platform::clock::Advance(2001); // held left: five columns per refresh at once
+    RefreshAndPaint();
+    EXPECT_EQ(g->GetCursor(), 263);
     Key(VK_LEFT, false);
     platform::clock::Advance(3000);
     RefreshAndPaint();
-    EXPECT_EQ(g->GetCursor(), 268);
+    EXPECT_EQ(g->GetCursor(), 263);
 }
 
 TEST_F(StripChartTest, FunctionKeysCursorAndStoringAndOtherKeysGoToTheView)
