@@ -6,7 +6,10 @@
 #include "ui/controls/graphics/2DPushGraph.h"
 #include "ui/controls/graphics/AnalogMeter.h"
 #include "ui/controls/graphics/BitmapDisplay.h"
+#include "ui/controls/menus/DisplayMenus.h"
+#include "ui/controls/menus/MeasurementMenus.h"
 #include "ui/controls/menus/StrSelMenu.h"
+#include "ui/controls/menus/SystemSetupMenu.h"
 #include "ui/controls/menus/WLMenus.h"
 #include "ui/controls/text/DetectorDisplays.h"
 #include "ui/controls/text/InstrumentDisplays.h"
@@ -95,6 +98,22 @@ template <class T> PMControl* MakeMenu(CPMView& view, const CXMLMenu& rec, const
     return m;
 }
 
+// The system set-up control: its window, then the view's font at the record's size for
+// its topic list and panes.
+PMControl* MakeSystemSetup(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* m = new CSystemSetupMenu;
+    m->Create(rect, &view, static_cast<UINT>(rec.GetId()));
+    if (rec.fontSize > 0)
+    {
+        LOGFONT lf = view.BaseFont();
+        lf.lfHeight = rec.fontSize;
+        CFont font;
+        if (font.CreateFontIndirect(&lf)) m->SetFont(&font);
+    }
+    return m;
+}
+
 // Control types, their classes and (once built) their makers.
 ControlClassRow g_controls[] = {
     {0, "CClrStatic", &MakeAlignedText<CClrStatic>},
@@ -136,7 +155,7 @@ ControlClassRow g_controls[] = {
     {43, "CMathNumber", &MakeNumeric<CMathNumber>},
     {44, "CMathUnits", &MakeText<CMathUnits>},
     {45, "CMathType", &MakeText<CMathType>},
-    {54, "CSystemSetupMenu", nullptr},
+    {54, "CSystemSetupMenu", &MakeSystemSetup},
     {58, "C2DPushGraph", &MakePushGraph},
     {59, "CSetRefVal", nullptr},
     {62, "CRefValDisplay", &MakeAlignedText<CRefValDisplay>},
@@ -179,11 +198,16 @@ SoftKeyClassRow g_softKeys[] = {
 };
 
 MenuClassRow g_menus[] = {
-    {47, "CRangeMenu", nullptr},        {50, "CModeMenu", nullptr},
-    {52, "CAnalogFilterMenu", nullptr}, {53, "CDigitalFilterMenu", nullptr},
-    {55, "CColorSelectMenu", nullptr},  {57, "CUnitsMenu", nullptr},
-    {65, "CMathSourceMenu", nullptr},   {66, "CMathOperatorMenu", nullptr},
-    {73, "CDisplayModeMenu", nullptr},  {-1, "CPMenu", &MakeMenu<CPMenu>},
+    {47, "CRangeMenu", &MakeMenu<CRangeMenu>},
+    {50, "CModeMenu", &MakeMenu<CModeMenu>},
+    {52, "CAnalogFilterMenu", &MakeMenu<CAnalogFilterMenu>},
+    {53, "CDigitalFilterMenu", &MakeMenu<CDigitalFilterMenu>},
+    {55, "CColorSelectMenu", &MakeMenu<CColorSelectMenu>},
+    {57, "CUnitsMenu", &MakeMenu<CUnitsMenu>},
+    {65, "CMathSourceMenu", &MakeMenu<CMathSourceMenu>},
+    {66, "CMathOperatorMenu", &MakeMenu<CMathOperatorMenu>},
+    {73, "CDisplayModeMenu", &MakeMenu<CDisplayModeMenu>},
+    {-1, "CPMenu", &MakeMenu<CPMenu>},
 };
 
 PopupClassRow g_popups[] = {

@@ -29,11 +29,6 @@ std::array<std::uint8_t, kMarkerSize * 4> MarkerBits()
         }
     return bits;
 }
-
-bool InScheme(int index)
-{
-    return index >= 0 && index < kSchemeColors;
-}
 } // namespace
 
 void SubmitChannelCommand(const CString& command)
@@ -246,10 +241,5 @@ void CPMenu::SetTextColor(COLORREF c)
 
 void CPMenu::ApplyColorScheme(const CPMView& view)
 {
-    if (InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
-    if (InScheme(m_foreColor)) SetTextColor(view.GetColor(m_foreColor));
-    if (InScheme(m_hilightColor)) SetSelBkColor(view.GetColor(m_hilightColor));
-    if (InScheme(m_highlightColor)) SetSelTextColor(view.GetColor(m_highlightColor));
-    if (InScheme(m_disabledColor)) SetDisabledColor(view.GetColor(m_disabledColor));
-    if (InScheme(m_borderColor)) SetFrameColor(view.GetColor(m_borderColor));
+    ApplyMenuColors(*this, *this, view, kSchemeColors);
 }

@@ -21,6 +21,20 @@ enum MenuCloseReason
 // then the setting's own line, both as the front panel's (source 2) through the executive.
 void SubmitChannelCommand(const CString& command);
 
+// Sets the scheme colours of the control's record indices through the target's colour
+// setters; an index outside the scheme keeps its colour.
+template <class Target, class View>
+void ApplyMenuColors(Target& target, const PMControl& ctl, const View& view, int schemeColors)
+{
+    auto in = [&](int i) { return i >= 0 && i < schemeColors; };
+    if (in(ctl.m_backColor)) target.SetBkColor(view.GetColor(ctl.m_backColor));
+    if (in(ctl.m_foreColor)) target.SetTextColor(view.GetColor(ctl.m_foreColor));
+    if (in(ctl.m_hilightColor)) target.SetSelBkColor(view.GetColor(ctl.m_hilightColor));
+    if (in(ctl.m_highlightColor)) target.SetSelTextColor(view.GetColor(ctl.m_highlightColor));
+    if (in(ctl.m_disabledColor)) target.SetDisabledColor(view.GetColor(ctl.m_disabledColor));
+    if (in(ctl.m_borderColor)) target.SetFrameColor(view.GetColor(ctl.m_borderColor));
+}
+
 class CPMenu : public CWnd, public PMControl
 {
 public:

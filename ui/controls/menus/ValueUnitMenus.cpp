@@ -1,0 +1,217 @@
+#include "ui/controls/menus/ValueUnitMenus.h"
+
+#include "datamap/DataManager.h"
+#include "datamap/DataStore.h"
+#include "ui/controls/menus/MenuCommands.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace menu_commands;
+
+namespace
+{
+constexpr double kSmallestNormal = 1.175494351e-38;
+
+CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
+
+// v in the base unit when it is shown with prefix p.
+float ToBaseUnit(float scaled, int prefix)
+{
+    if (std::fabs(static_cast<double>(scaled)) <= kSmallestNormal) return scaled;
+    return scaled * static_cast<float>(std::pow(10.0, (prefix - 5) * 3));
+}
+} // namespace
+
+// ---- Offset sign
+
+int COffset1SignMenu::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CStrSelMenu::OnCreate(cs) < 0) return -1;
+    AddStrings(*this, {L"+", L"-"});
+    SetCurSel(DM()->GetOffset1(CurrentChannel()) < 0.0f ? 1 : 0);
+    return 0;
+}
+
+void COffset1SignMenu::Apply(int reason)
+{
+    const int sel = GetCurSel();
+    if (reason != MENU_ACCEPT || (sel != 0 && sel != 1)) return;
+    const int ch = CurrentChannel();
+    const float scaled = DM()->GetOffset1Scaled(ch);
+    if ((sel == 0) == (scaled >= 0.0f)) return; // the sign is already the chosen one
+    const float negated = -scaled;
+    DM()->SetOffset1Scaled(ch, negated);
+    DM()->SetOffset1(ch, ToBaseUnit(negated, DM()->GetOffset1Prefix(ch)));
+}
+
+// ---- Prefix lists
+
+CString CPrefixUnitsMenu::Label(int prefix, int unit)
+{
+    CString s;
+    s += CDataManager::GetPrefixLetter(prefix);
+    return s + CDataManager::GetUnitShortName(unit);
+}
+
+int CPrefixUnitsMenu::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CStrSelMenu::OnCreate(cs) < 0) return -1;
+    Rebuild();
+    return 0;
+}
+
+void CPrefixUnitsMenu::Rebuild()
+{
+    const int units = DM()->GetUnits(Channel());
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (units == m_cachedUnits)
+    {
+        SetCurSel(GetCurSel());
+        return;
+    }
+    m_cachedUnits = units;
+    RemoveAllItems();
+    if (!CDataManager::IsUnitPrefixable(units))
+    {
+        AddString(Label(CDataManager::kNoPrefix, units));
+        SetCurSel(0);
+        return;
+    }
+    for (int p = 1; p <= 8; ++p)
+        AddString(Label(p, units));
+    SetCurSel(PrefixIndex() - 1);
+}
+
+void CPrefixUnitsMenu::SetValue(BOOL bForce)
+{
+    if (m_busy.exchange(true)) return;
+    if (bForce) m_cachedUnits = -1;
+    Rebuild();
+    m_busy = false;
+}
+
+int CPrefixUnitsMenu::ChosenPrefix(BOOL& prefixable) const
+{
+    prefixable = CDataManager::IsUnitPrefixable(DM()->GetUnits(Channel()));
+    const int p = GetCurSel() + 1;
+    return p >= 1 && p <= 8 ? p : -1;
+}
+
+int COffset1UnitsMenu::Channel() const
+{
+    return CurrentChannel();
+}
+
+int COffset1UnitsMenu::PrefixIndex() const
+{
+    return DM()->GetOffset1Prefix(Channel());
+}
+
+void COffset1UnitsMenu::Apply(int reason)
+{
+    BOOL prefixable = FALSE;
+    const int p = ChosenPrefix(prefixable);
+    if (reason != MENU_ACCEPT || p < 0) return;
+    const int ch = Channel();
+    if (!prefixable)
+    {
+        DM()->SetOffset1Prefix(ch, CDataManager::kNoPrefix);
+        return;
+    }
+    DM()->SetOffset1Prefix(ch, p);
+    DM()->SetOffset1(ch, ToBaseUnit(DM()->GetOffset1Scaled(ch), p));
+}
+
+int CRefValUnitsMenu::Channel() const
+{
+    return m_channelParam == 1 ? 1 : 0;
+}
+
+int CRefValUnitsMenu::PrefixIndex() const
+{
+    return DM()->GetRefUnitPrefixIndex(Channel());
+}
+
+void CRefValUnitsMenu::Apply(int reason)
+{
+    BOOL prefixable = FALSE;
+    const int p = ChosenPrefix(prefixable);
+    if (reason != MENU_ACCEPT || p < 0) return;
+    const int ch = Channel();
+    DM()->SetRefUnits(ch, DM()->GetUnits(ch));
+    if (!prefixable)
+    {
+        DM()->SetRefUnitPrefixIndex(ch, CDataManager::kNoPrefix);
+        return;
+    }
+    DM()->SetRefUnitPrefixIndex(ch, p);
+    float x = DM()->GetRefValueScaled(ch);
+    if (x == 0.0f) return;
+    for (int i = p; i < 5; ++i)
+        x *= 0.001f;
+    for (int i = 5; i < p; ++i)
+        x *= 1000.0f;
+    DM()->SetRefValue(ch, x);
+}
+
+// ---- Data-store units
+
+int CStoreUnitsMenu::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CStrSelMenu::OnCreate(cs) < 0) return -1;
+    AddStrings(*this, {L"ms", L"sec", L"min", L"hr"});
+    SetCurSel(static_cast<int>(UnitsIndex(CurrentChannel())));
+    return 0;
+}
+
+void CStoreUnitsMenu::SetValue(BOOL)
+{
+    SetCurSel(GetCurSel());
+}
+
+unsigned int CRateUnitsMenu::UnitsIndex(int ch) const
+{
+    return DM()->GetStoreRateUnits(ch);
+}
+
+void CRateUnitsMenu::Apply(int reason)
+{
+    const int s = GetCurSel();
+    if (reason != MENU_ACCEPT || !IsValidIndex(s)) return;
+    const int ch = CurrentChannel();
+    double x = static_cast<double>(DM()->GetStoreInterval(ch)) * CDataManager::GetTimeUnitFactor(s);
+    const int r = static_cast<int>(DM()->GetStoreRateUnits(ch));
+    if (r > 0) x /= CDataManager::GetTimeUnitFactor(r);
+    DM()->SetStoreRateUnits(ch, static_cast<unsigned int>(s));
+    // The interval command's limits: at least one reading, at most a signed 32-bit count.
+    DM()->SetStoreInterval(ch, static_cast<unsigned int>(std::clamp(x, 1.0, double(INT_MAX))));
+}
+
+unsigned int CTimeUnitsMenu::UnitsIndex(int ch) const
+{
+    return DM()->GetStoreTimeUnits(ch);
+}
+
+void CTimeUnitsMenu::Apply(int reason)
+{
+    const int s = GetCurSel();
+    if (reason != MENU_ACCEPT || !IsValidIndex(s)) return;
+    const int ch = CurrentChannel();
+    const double t = DM()->GetSampleTime(ch);
+    if (t > 0.0)
+    {
+        const double y = static_cast<double>(DM()->GetStoreInterval(ch)) * t;
+        double x =
+            CDataManager::GetTimeUnitFactor(s) * static_cast<double>(DM()->GetStoreSize(ch)) * y;
+        const int r = static_cast<int>(DM()->GetStoreTimeUnits(ch));
+        if (r > 0) x /= CDataManager::GetTimeUnitFactor(r);
+        const double size = std::clamp(x / y, 1.0, double(CDataStore::kMaxSamples));
+        DM()->SetStoreSize(ch, static_cast<unsigned int>(size));
+    }
+    DM()->SetStoreTimeUnits(ch, static_cast<unsigned int>(s));
+}
