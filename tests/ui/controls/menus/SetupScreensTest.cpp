@@ -1,0 +1,116 @@
+// The shipped screen description's setup views: reached from the home view's Setup key,
+// each with its menus, a way back on Esc, and a setting changed by keys alone. The
+// pictures go to the build's screens folder.
+#include "SettingMenuFixture.h"
+
+#include "ui/controls/edit/EditFixture.h"
+#include "ui/controls/menus/DisplayMenus.h"
+#include "ui/controls/menus/MeasurementMenus.h"
+#include "ui/controls/menus/SystemSetupMenu.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace menutest;
+namespace probe = platform::gui::probe;
+
+namespace
+{
+class SetupScreensTest : public SettingMenuTest
+{
+protected:
+    CMainFrame* StartShipped()
+    {
+        for (int type : TestMakers::kControlTypes) // the program's own labels and readings
+            view_factory::OverrideControlMaker(type, m_makers.Original(type));
+        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        m_frame = Start(text.str());
+        if (m_frame) m_frame->SwitchView(101);
+        platform::gui::PumpMessages();
+        TakeLines();
+        return m_frame;
+    }
+    int Shown() const { return m_frame->GetCurrentView()->GetViewID(); }
+    void Picture(const std::string& name)
+    {
+        platform::gui::PaintNow();
+        probe::SavePng(edittest::ScreenPath(name));
+    }
+};
+} // namespace
+
+TEST_F(SetupScreensTest, EverySetupViewIsReachedFromHomeAndLeadsBack)
+{
+    DM()->SetDetectorType(0, 1);
+    DM()->SetMode(0, MODE_CW_CONTINUOUS);
+    DM()->SetUnits(0, UNITS_WATTS);
+    DM()->SetMeasView(100);
+    ASSERT_NE(StartShipped(), nullptr);
+    ASSERT_EQ(Shown(), 100);
+
+    // Key on the home view, then the view it leads to, and the view Esc returns to.
+    struct Step
+    {
+        const char* keys;
+        int view;
+        const char* picture;
+    };
+    const Step steps[] = {
+        {"3", 140, "setup.png"}, {"1", 144, "setup-units.png"},
+        {"X", 140, nullptr},     {"2", 141, "setup-display.png"},
+        {"X", 140, nullptr},     {"3", 142, "setup-math.png"},
+        {"4", 140, nullptr},     {"4", 143, "setup-system.png"},
+        {"X", 140, nullptr},     {"X", 100, nullptr},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.keys);
+        Keys(s.keys);
+        ASSERT_EQ(Shown(), s.view);
+        if (s.picture) Picture(s.picture);
+    }
+    EXPECT_TRUE(TakeLines().empty());
+    DM()->SetDetectorType(0, 0);
+    DM()->SetMode(0, MODE_NONE);
+}
+
+TEST_F(SetupScreensTest, SettingsChangeByKeysOnTheShippedViews)
+{
+    DM()->SetDetectorType(0, 1);
+    DM()->SetMode(0, MODE_CW_CONTINUOUS);
+    DM()->SetUnits(0, UNITS_WATTS);
+    DM()->SetRangeMode(0, RANGEMODE_MANUAL);
+    DM()->SetRange(0, 0);
+    DM()->SetAddress(1);
+    DM()->SetMeasView(100);
+    ASSERT_NE(StartShipped(), nullptr);
+
+    // Mode: CW Single. Range: the second, from the range menu to the right.
+    Keys("3DE");
+    EXPECT_EQ(DM()->GetMode(0), MODE_CW_SINGLE);
+    Keys("RDE");
+    EXPECT_EQ(DM()->GetRange(0), 1);
+    // Units: Watts/cm².
+    Keys("1DE");
+    EXPECT_EQ(DM()->GetUnits(0), UNITS_WATTS_CM2);
+    Picture("setup-units-set.png");
+    // The address from the system view.
+    Keys("X4RUUE");
+    EXPECT_EQ(DM()->GetAddress(), 3);
+    Picture("setup-system-address.png");
+    // The display mode: the needle, and home is now that view.
+    Keys("X2DDE");
+    EXPECT_EQ(DM()->GetMeasView(), 103);
+    EXPECT_EQ(Shown(), 103);
+    const std::vector<std::string> lines = TakeLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PM:MODE 1"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PM:RANGE 1"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PM:UNITS 3"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ADDRESS 3"), lines.end());
+    DM()->SetMeasView(100);
+    DM()->SetAddress(1);
+    DM()->SetDetectorType(0, 0);
+    DM()->SetMode(0, MODE_NONE);
+}
