@@ -58,28 +58,7 @@ template <std::size_t N> const wchar_t* Piece(const wchar_t* const (&table)[N], 
     return table[code >= 0 && code < static_cast<int>(N) ? code : 0];
 }
 
-// Auto-fit off, centred, with a border: the framed status look.
-void Frame(CClrStatic& c)
-{
-    c.SetAutoFit(FALSE);
-    c.SetAlignment(2);
-    c.SetBorder(TRUE);
-}
 } // namespace
-
-bool CLabelReadout::Show(const CString& text)
-{
-    if (text == m_last) return false;
-    m_last = text;
-    SetText(text);
-    return true;
-}
-
-void CLabelReadout::SetVisible(bool visible)
-{
-    if (!m_hWnd || (IsWindowVisible() != FALSE) == visible) return;
-    ShowWindow(visible ? SW_SHOW : SW_HIDE);
-}
 
 // ---- Units of the main reading
 
@@ -91,7 +70,7 @@ void CUnitsDisplay::SetValue(BOOL bForce)
         m_prefix = {};
         m_prefix = FindInt<int>(ch, L"UNITPREFIX", L"CUnitsDisplay");
         m_units = FindInt<enumUnitType>(ch, L"UNITS", L"CUnitsDisplay");
-        m_last = L"--";
+        Forget(L"--");
         m_fitUnit = m_units.Get() == 0 ? 1 : 0;
     }
     const int prefix = m_prefix.Get();
@@ -120,13 +99,6 @@ CPStDevUnitDisplay::CPStDevUnitDisplay() : CPrefixUnitLabel(kPStDevUnits) {}
 CStatUnits::CStatUnits() : CPrefixUnitLabel(kStatUnits) {}
 CRefUnitDisplay::CRefUnitDisplay() : CPrefixUnitLabel(kRefUnits) {}
 
-int CPrefixUnitLabel::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    SetAutoFit(FALSE);
-    return 0;
-}
-
 void CPrefixUnitLabel::SetValue(BOOL bForce)
 {
     // The current channel's label follows a channel swap.
@@ -137,7 +109,7 @@ void CPrefixUnitLabel::SetValue(BOOL bForce)
         m_prefix = FindInt<int>(ch, m_keys.prefixKey, m_keys.className);
         m_units = FindInt<enumUnitType>(ch, m_keys.unitsKey, m_keys.className);
         m_ch = ch;
-        m_last = L" ";
+        Forget(L" ");
     }
     const int prefix = m_prefix.Get();
     Show(m_keys.blankAtT && prefix >= kT ? CString(L" ")
@@ -151,8 +123,7 @@ CStatsType::CStatsType() : CCodeLabel(kStatCodes) {}
 
 int CCodeLabel::OnCreate(LPCREATESTRUCT cs)
 {
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    if (m_codes.framed) Frame(*this);
+    if (CStatusText::OnCreate(cs) == -1) return -1;
     if (m_codes.createText) SetText(m_codes.createText);
     return 0;
 }
@@ -175,7 +146,7 @@ void CCodeLabel::SetValue(BOOL bForce)
 
 int CRangeDisplay::OnCreate(LPCREATESTRUCT cs)
 {
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
+    if (CStatusText::OnCreate(cs) == -1) return -1;
     SetText(L" ");
     return 0;
 }
@@ -236,13 +207,6 @@ void CWLDisplay::SetValue(BOOL bForce)
 
 // ---- Trigger
 
-int CTrigStat::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    Frame(*this);
-    return 0;
-}
-
 void CTrigStat::SetValue(BOOL bForce)
 {
     const int ch = DM()->GetChannel(m_channel);
@@ -263,17 +227,10 @@ void CTrigStat::SetValue(BOOL bForce)
     }
     // Decided on every refresh, so that "Armed" blinks and a changed start or stop shows.
     const bool triggers = m_start.Get() != 0 || m_stop.Get() != 0;
-    SetVisible(triggers && (DM()->GetBlinkPhase() || state == 1));
+    status_format::SetShown(*this, triggers && (DM()->GetBlinkPhase() || state == 1));
 }
 
 // ---- Math unit and type
-
-int CMathUnits::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    SetAutoFit(FALSE);
-    return 0;
-}
 
 void CMathUnits::SetValue(BOOL bForce)
 {
@@ -283,7 +240,7 @@ void CMathUnits::SetValue(BOOL bForce)
         m_prefix = FindInt<int>(2, L"MATHPREFIX", L"CMathUnits");
         m_units = FindInt<enumUnitType>(2, L"MATHUNITS", L"CMathUnits");
         m_disp = FindInt<int>(2, L"MATHDISP", L"CMathUnits");
-        m_last = L"Anything";
+        Forget(L"Anything");
         m_lastDisp = -1;
         m_lastPrefix = m_prefix.Get() == 0 ? 1 : 0;
         m_lastUnits = m_units.Get() == -1 ? 10 : -1;
@@ -293,7 +250,7 @@ void CMathUnits::SetValue(BOOL bForce)
     if (disp != m_lastDisp)
     {
         m_lastDisp = disp;
-        SetVisible(disp != 0);
+        status_format::SetShown(*this, disp != 0);
     }
     if (disp == 0) return;
     const int prefix = m_prefix.Get();
@@ -319,13 +276,6 @@ CMathType::CMathType()
     m_vAlign = 0; // two lines from the top
 }
 
-int CMathType::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    Frame(*this);
-    return 0;
-}
-
 CString CMathType::TextOf(int src1, int op, int src2)
 {
     return CString(Piece(kFirstSource, src1)) + Piece(kOperators, op) + Piece(kSecondSource, src2);
@@ -342,7 +292,7 @@ void CMathType::SetValue(BOOL bForce)
         m_src2 = FindInt<enumMathSource>(2, L"MATHSRC2", L"CMathType");
         m_disp = FindInt<int>(2, L"MATHDISP", L"CMathType");
         m_lastDisp = -1;
-        m_last = L"";
+        Forget(L"");
         m_lastOp = m_operator.Get() == 0 ? 1 : 0;
         m_lastSrc1 = m_src1.Get() == 0 ? 2 : 0;
         m_lastSrc2 = m_src2.Get() == 0 ? 2 : 0;
@@ -351,7 +301,7 @@ void CMathType::SetValue(BOOL bForce)
     if (disp != m_lastDisp)
     {
         m_lastDisp = disp;
-        SetVisible(disp != 0);
+        status_format::SetShown(*this, disp != 0);
     }
     if (disp == 0) return;
     const int op = m_operator.Get(), src1 = m_src1.Get(), src2 = m_src2.Get();
@@ -363,13 +313,6 @@ void CMathType::SetValue(BOOL bForce)
 }
 
 // ---- Reference value
-
-int CRefValDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    SetAutoFit(FALSE);
-    return 0;
-}
 
 void CRefValDisplay::SetValue(BOOL bForce)
 {
@@ -397,13 +340,6 @@ void CRefValDisplay::SetValue(BOOL bForce)
 }
 
 // ---- Zero offset
-
-int CZeroOffsetDisplay::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    SetAutoFit(FALSE);
-    return 0;
-}
 
 CString CZeroOffsetDisplay::Format(int ch, bool cut)
 {
@@ -527,8 +463,7 @@ void CResponsivityDisplay::SetValue(BOOL bForce)
 
 int CSerialNumberDisplay::OnCreate(LPCREATESTRUCT cs)
 {
-    if (CLabelReadout::OnCreate(cs) == -1) return -1;
-    SetAutoFit(FALSE);
+    if (CStatusText::OnCreate(cs) == -1) return -1;
     SetText(L" ");
     return 0;
 }
@@ -536,7 +471,7 @@ int CSerialNumberDisplay::OnCreate(LPCREATESTRUCT cs)
 void CSerialNumberDisplay::SetValue(BOOL bForce)
 {
     const int ch = DM()->GetChannel(m_channel);
-    if (bForce) m_last = L" ";
+    if (bForce) Forget(L" ");
     CDetectorData* det = DM()->GetDetectorData(ch);
     Show(DM()->GetDetPresent(ch) && det ? det->GetSerNumber() : CString(L"No Det."));
 }

@@ -3,28 +3,15 @@
 // letters those chose), mode, range, wavelength, statistics and math types and units,
 // trigger state, reference value and unit, zero offset, responsivity, the head's serial
 // number and the data-store progress. Each touches its window only when its text changes.
-#include "ui/controls/ClrStatic.h"
 #include "ui/controls/text/ReadoutSupport.h"
-
-// The common part: the text last set, and setting a text only when it differs.
-class CLabelReadout : public CClrStatic
-{
-public:
-    using CClrStatic::SetValue;
-
-protected:
-    // Sets the text when it differs from the last one; whether it did.
-    bool Show(const CString& text);
-    // Shows or hides the window when its visibility differs.
-    void SetVisible(bool visible);
-    CString m_last = L" ";
-};
+#include "ui/controls/text/StatusFormat.h"
 
 // The main reading's unit: blank while there is no reading; the font is fitted once per
 // unit and then frozen, so a new prefix letter alone keeps it.
-class CUnitsDisplay : public CLabelReadout
+class CUnitsDisplay : public CStatusText
 {
 public:
+    CUnitsDisplay() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
 
 private:
@@ -35,7 +22,7 @@ private:
 
 // A prefix letter and a unit from two keys (the statistics, statistics-number and
 // reference units).
-class CPrefixUnitLabel : public CLabelReadout
+class CPrefixUnitLabel : public CStatusText
 {
 public:
     struct SKeys
@@ -48,7 +35,6 @@ public:
     };
     explicit CPrefixUnitLabel(const SKeys& keys) : m_keys(keys) {}
     void SetValue(BOOL bForce) override;
-    int OnCreate(LPCREATESTRUCT cs) override;
 
 private:
     const SKeys& m_keys;
@@ -94,7 +80,7 @@ public:
 };
 
 // A word for each code of one key; a code without a word keeps the text.
-class CCodeLabel : public CLabelReadout
+class CCodeLabel : public CStatusText
 {
 public:
     struct SCodes
@@ -105,10 +91,13 @@ public:
         readout::IntFinder find;
         const wchar_t* const* words;
         int count;
-        bool framed; // created centred with a border and a fixed font
+        bool framed; // created centred with a border and a fixed font, else fitted
         const wchar_t* createText;
     };
-    explicit CCodeLabel(const SCodes& codes) : m_codes(codes) {}
+    explicit CCodeLabel(const SCodes& codes)
+        : CStatusText(codes.framed ? ELook::Boxed : ELook::Fitted), m_codes(codes)
+    {
+    }
     void SetValue(BOOL bForce) override;
     int OnCreate(LPCREATESTRUCT cs) override;
 
@@ -130,9 +119,10 @@ public:
 };
 
 // "Auto", or the range's full scale with its prefix and unit.
-class CRangeDisplay : public CLabelReadout
+class CRangeDisplay : public CStatusText
 {
 public:
+    CRangeDisplay() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
     int OnCreate(LPCREATESTRUCT cs) override;
 
@@ -147,9 +137,10 @@ private:
 };
 
 // "%d nm" of the wavelength.
-class CWLDisplay : public CLabelReadout
+class CWLDisplay : public CStatusText
 {
 public:
+    CWLDisplay() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
 
 private:
@@ -158,11 +149,11 @@ private:
 };
 
 // "Armed" (blinking) or "Triggered" while a trigger start or stop is set.
-class CTrigStat : public CLabelReadout
+class CTrigStat : public CStatusText
 {
 public:
+    CTrigStat() : CStatusText(ELook::Boxed) {}
     void SetValue(BOOL bForce) override;
-    int OnCreate(LPCREATESTRUCT cs) override;
 
 private:
     readout::IntElement m_state;
@@ -172,11 +163,10 @@ private:
 };
 
 // The math result's unit, shown while MATHDISP is set.
-class CMathUnits : public CLabelReadout
+class CMathUnits : public CStatusText
 {
 public:
     void SetValue(BOOL bForce) override;
-    int OnCreate(LPCREATESTRUCT cs) override;
 
 private:
     readout::IntElement m_prefix;
@@ -189,12 +179,11 @@ private:
 };
 
 // The math function on two lines: " A+" over "B".
-class CMathType : public CLabelReadout
+class CMathType : public CStatusText
 {
 public:
     CMathType();
     void SetValue(BOOL bForce) override;
-    int OnCreate(LPCREATESTRUCT cs) override;
     static CString TextOf(int src1, int op, int src2);
 
 private:
@@ -210,11 +199,10 @@ private:
 };
 
 // The current channel's reference value with its unit.
-class CRefValDisplay : public CLabelReadout
+class CRefValDisplay : public CStatusText
 {
 public:
     void SetValue(BOOL bForce) override;
-    int OnCreate(LPCREATESTRUCT cs) override;
 
 private:
     float m_value = -1.0f;
@@ -225,11 +213,10 @@ private:
 
 // The current channel's zero offset in its unit; shows 213 and 313 of views 100 and 122
 // while the offset is enabled.
-class CZeroOffsetDisplay : public CLabelReadout
+class CZeroOffsetDisplay : public CStatusText
 {
 public:
     void SetValue(BOOL bForce) override;
-    int OnCreate(LPCREATESTRUCT cs) override;
     // The offset converted to its unit with its prefix, as the label prints it.
     static CString Format(int ch, bool cut);
 
@@ -243,9 +230,10 @@ private:
 };
 
 // The current channel's responsivity as "5.000E-1".
-class CResponsivityDisplay : public CLabelReadout
+class CResponsivityDisplay : public CStatusText
 {
 public:
+    CResponsivityDisplay() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
     static CString Format(float responsivity);
 
@@ -254,7 +242,7 @@ private:
 };
 
 // The head's serial number, or "No Det.".
-class CSerialNumberDisplay : public CLabelReadout
+class CSerialNumberDisplay : public CStatusText
 {
 public:
     void SetValue(BOOL bForce) override;
@@ -262,9 +250,10 @@ public:
 };
 
 // "count of capacity = percent%" of the channel's data store.
-class CProgressInfo : public CLabelReadout
+class CProgressInfo : public CStatusText
 {
 public:
+    CProgressInfo() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
 
 private:

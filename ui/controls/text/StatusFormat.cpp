@@ -79,9 +79,10 @@ int CStatusText::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
-void CStatusText::Show(const CString& text)
+bool CStatusText::Show(const CString& text)
 {
-    if (text == m_lastText) return;
+    if (text == m_lastText) return false;
     m_lastText = text;
     SetText(text);
+    return true;
 }

@@ -7,18 +7,13 @@
 #include "datamap/QuorException.h"
 #include "platform/gui/Gui.h"
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/text/ReadoutSupport.h"
 
 namespace status_format
 {
 // The element of key in map ch with its value type; a missing key (or one of another
 // type) throws (cls, "SetValue", "Failed to find <key> in data map").
-template <class T> CElementObject<T>* FindElement(int ch, const wchar_t* key, const wchar_t* cls)
-{
-    CElementObject<T>* e = CDataManager::GetInstance()->LookupAs<T>(ch, key);
-    if (!e)
-        throw CQuorException(cls, L"SetValue", CString(L"Failed to find ") + key + L" in data map");
-    return e;
-}
+using readout::FindElement;
 
 // The map index of the control's channel selector.
 inline int MapOf(const PMControl& c)
@@ -46,7 +41,7 @@ CString FormatArea(float cm2);
 CString FormatTemperature(float degC);
 
 // The no-reading text of these read-outs.
-inline constexpr const wchar_t* kNoReading = L"----";
+using readout::kNoReading;
 } // namespace status_format
 
 // The base of these read-outs: the look set when the window is made, and the text last
@@ -64,10 +59,11 @@ public:
     int OnCreate(LPCREATESTRUCT cs) override;
 
 protected:
-    // Sets the text when it differs from the last one shown.
-    void Show(const CString& text);
-    // The next Show sets its text whatever it is.
-    void Forget() { m_lastText = L" "; }
+    // Sets the text when it differs from the last one shown; whether it did.
+    bool Show(const CString& text);
+    // The next Show sets its text unless it is last (a text no read-out shows, by default
+    // one blank).
+    void Forget(const CString& last = L" ") { m_lastText = last; }
 
 private:
     CString m_lastText = L" ";
