@@ -72,6 +72,15 @@ PMControl* MakeWLMenus(CPMView& view, const CXMLControl& rec, const CRect& rect)
     return c;
 }
 
+// The view's font at a record's size, for a menu and the items it makes.
+template <class T> void SetViewFont(T* m, const CPMView& view, int fontSize)
+{
+    LOGFONT lf = view.BaseFont();
+    lf.lfHeight = fontSize;
+    CFont font;
+    if (font.CreateFontIndirect(&lf)) m->SetFont(&font);
+}
+
 // A menu record: colours, channel, its own creation with the title, option 16, and the
 // view's font at the record's size for the string menus.
 template <class T> PMControl* MakeMenu(CPMView& view, const CXMLMenu& rec, const CRect& rect)
@@ -88,13 +97,7 @@ template <class T> PMControl* MakeMenu(CPMView& view, const CXMLMenu& rec, const
     m->m_channelParam = rec.channel;
     m->Create(rec.title.GetString(), rect, &view, static_cast<UINT>(rec.GetId()));
     if (rec.options & 16) m->ShowWindow(SW_HIDE);
-    if constexpr (std::is_base_of_v<CStrSelMenu, T>)
-    {
-        LOGFONT lf = view.BaseFont();
-        lf.lfHeight = rec.fontSize;
-        CFont font;
-        if (font.CreateFontIndirect(&lf)) m->SetFont(&font);
-    }
+    if constexpr (std::is_base_of_v<CStrSelMenu, T>) SetViewFont(m, view, rec.fontSize);
     return m;
 }
 
@@ -104,13 +107,7 @@ PMControl* MakeSystemSetup(CPMView& view, const CXMLControl& rec, const CRect& r
 {
     auto* m = new CSystemSetupMenu;
     m->Create(rect, &view, static_cast<UINT>(rec.GetId()));
-    if (rec.fontSize > 0)
-    {
-        LOGFONT lf = view.BaseFont();
-        lf.lfHeight = rec.fontSize;
-        CFont font;
-        if (font.CreateFontIndirect(&lf)) m->SetFont(&font);
-    }
+    if (rec.fontSize > 0) SetViewFont(m, view, rec.fontSize);
     return m;
 }
 

@@ -112,14 +112,6 @@ void CModeMenu::Rebuild()
     if (sel >= 0) SetCurSel(sel);
 }
 
-void CModeMenu::SetValue(BOOL bForce)
-{
-    if (m_busy.exchange(true)) return;
-    if (bForce) m_cachedType = 255;
-    Rebuild();
-    m_busy = false;
-}
-
 void CModeMenu::Apply(int reason)
 {
     if (reason != MENU_ACCEPT) return;
@@ -404,14 +396,6 @@ void CAttenMenu::Rebuild()
     AddString(L"Off");
     if (presence != 0) AddString(L"On");
     SetCurSel(DM()->GetAttenuator(ch));
-}
-
-void CAttenMenu::SetValue(BOOL bForce)
-{
-    if (m_busy.exchange(true)) return;
-    if (bForce) m_cachedPresence = -1;
-    Rebuild();
-    m_busy = false;
 }
 
 void CAttenMenu::Apply(int reason)

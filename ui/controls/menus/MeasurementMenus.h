@@ -3,13 +3,14 @@
 // digital filter, attenuator. Each lists the choices the channel offers, shows the
 // current value as its selection and sends the choice as command lines.
 #include "ui/controls/menus/IntEditMenu.h"
+#include "ui/controls/menus/StateListMenu.h"
 #include "ui/controls/menus/StrSelMenu.h"
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-class CModeMenu : public CStrSelMenu
+class CModeMenu : public CStateListMenu
 {
 public:
     static constexpr int kModes = 9;
@@ -20,19 +21,17 @@ public:
     // The mode code of item i, -1 for a bad index.
     int GetItemCode(int i) const;
 
-    void SetValue(BOOL bForce) override;
     void Apply(int reason) override;
     int OnCreate(LPCREATESTRUCT cs) override;
 
 private:
-    void Rebuild();
+    void Rebuild() override;
+    void ForgetState() override { m_cachedType = 255; }
 
     std::vector<int> m_visible;
     int m_cachedType = 255;
     int m_namesInUse = 1;
     int m_namesRequested = 0;
-    std::atomic<bool> m_busy{false};
-    std::mutex m_lock;
 };
 
 class CUnitsMenu : public CStrSelMenu
@@ -108,17 +107,15 @@ private:
     void SelectWindow();
 };
 
-class CAttenMenu : public CStrSelMenu
+class CAttenMenu : public CStateListMenu
 {
 public:
-    void SetValue(BOOL bForce) override;
     void Apply(int reason) override;
     int OnCreate(LPCREATESTRUCT cs) override;
 
 private:
-    void Rebuild();
+    void Rebuild() override;
+    void ForgetState() override { m_cachedPresence = -1; }
 
     int m_cachedPresence = -1;
-    std::atomic<bool> m_busy{false};
-    std::mutex m_lock;
 };

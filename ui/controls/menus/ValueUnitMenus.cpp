@@ -87,19 +87,12 @@ void CPrefixUnitsMenu::Rebuild()
     SetCurSel(PrefixIndex() - 1);
 }
 
-void CPrefixUnitsMenu::SetValue(BOOL bForce)
+void CPrefixUnitsMenu::Apply(int reason)
 {
-    if (m_busy.exchange(true)) return;
-    if (bForce) m_cachedUnits = -1;
-    Rebuild();
-    m_busy = false;
-}
-
-int CPrefixUnitsMenu::ChosenPrefix(BOOL& prefixable) const
-{
-    prefixable = CDataManager::IsUnitPrefixable(DM()->GetUnits(Channel()));
     const int p = GetCurSel() + 1;
-    return p >= 1 && p <= 8 ? p : -1;
+    if (reason != MENU_ACCEPT || p < 1 || p > 8) return;
+    const int ch = Channel();
+    ApplyPrefix(ch, p, CDataManager::IsUnitPrefixable(DM()->GetUnits(ch)));
 }
 
 int COffset1UnitsMenu::Channel() const
@@ -112,12 +105,8 @@ int COffset1UnitsMenu::PrefixIndex() const
     return DM()->GetOffset1Prefix(Channel());
 }
 
-void COffset1UnitsMenu::Apply(int reason)
+void COffset1UnitsMenu::ApplyPrefix(int ch, int p, BOOL prefixable)
 {
-    BOOL prefixable = FALSE;
-    const int p = ChosenPrefix(prefixable);
-    if (reason != MENU_ACCEPT || p < 0) return;
-    const int ch = Channel();
     if (!prefixable)
     {
         DM()->SetOffset1Prefix(ch, CDataManager::kNoPrefix);
@@ -137,12 +126,8 @@ int CRefValUnitsMenu::PrefixIndex() const
     return DM()->GetRefUnitPrefixIndex(Channel());
 }
 
-void CRefValUnitsMenu::Apply(int reason)
+void CRefValUnitsMenu::ApplyPrefix(int ch, int p, BOOL prefixable)
 {
-    BOOL prefixable = FALSE;
-    const int p = ChosenPrefix(prefixable);
-    if (reason != MENU_ACCEPT || p < 0) return;
-    const int ch = Channel();
     DM()->SetRefUnits(ch, DM()->GetUnits(ch));
     if (!prefixable)
     {

@@ -2,10 +2,7 @@
 // The menus of the value editors' companions: the offset's sign, the prefix of the offset
 // and of the reference value, and the data store's rate and time units. They write the
 // data map directly.
-#include "ui/controls/menus/StrSelMenu.h"
-
-#include <atomic>
-#include <mutex>
+#include "ui/controls/menus/StateListMenu.h"
 
 class COffset1SignMenu : public CStrSelMenu
 {
@@ -16,48 +13,43 @@ public:
 
 // Eight prefixed labels (p to G) of the channel's unit, or one unprefixed label for a
 // unit that takes no prefix.
-class CPrefixUnitsMenu : public CStrSelMenu
+class CPrefixUnitsMenu : public CStateListMenu
 {
 public:
     // Prefix letter p of "fpnµm kMGT" and the unit's short name.
     static CString Label(int prefix, int unit);
 
-    void SetValue(BOOL bForce) override;
+    // An accepted choice of prefix 1 to 8 is applied; anything else changes nothing.
+    void Apply(int reason) final;
     int OnCreate(LPCREATESTRUCT cs) override;
 
 protected:
     virtual int Channel() const = 0;
     virtual int PrefixIndex() const = 0;
-    // The chosen prefix 1..8 when the unit is prefixable, else -1.
-    int ChosenPrefix(BOOL& prefixable) const;
+    virtual void ApplyPrefix(int ch, int prefix, BOOL prefixable) = 0;
 
 private:
-    void Rebuild();
+    void Rebuild() override;
+    void ForgetState() override { m_cachedUnits = -1; }
 
     int m_cachedUnits = -1;
-    std::atomic<bool> m_busy{false};
-    std::mutex m_lock;
 };
 
 class COffset1UnitsMenu : public CPrefixUnitsMenu
 {
-public:
-    void Apply(int reason) override;
-
 protected:
     int Channel() const override;
     int PrefixIndex() const override;
+    void ApplyPrefix(int ch, int prefix, BOOL prefixable) override;
 };
 
 // Channel B when the channel parameter is 1, else channel A.
 class CRefValUnitsMenu : public CPrefixUnitsMenu
 {
-public:
-    void Apply(int reason) override;
-
 protected:
     int Channel() const override;
     int PrefixIndex() const override;
+    void ApplyPrefix(int ch, int prefix, BOOL prefixable) override;
 };
 
 // "ms", "sec", "min", "hr": the number shown stays, the stored quantity follows the unit.

@@ -1,11 +1,11 @@
 #pragma once
 // A view loaded from a screen description with the program's own menus, on an executive
 // without ports whose commands note every line the front panel (source 2) runs.
-#include "ui/frame/ShellFixture.h"
+#include "ui/controls/edit/EditFixture.h"
+#include "ui/keys/KeysFixture.h"
 
 #include "remote/Command.h"
 #include "remote/CommandExecutive.h"
-#include "ui/controls/SoftKey.h"
 #include "ui/controls/menus/StrSelMenu.h"
 
 #include <string>
@@ -74,10 +74,7 @@ inline std::vector<std::string> TakeLines()
     return out;
 }
 
-inline CDataManager* DM()
-{
-    return CDataManager::GetInstance();
-}
+using keystest::DM;
 
 // A menu record of the given type name at the top left of the view.
 inline std::string MenuRecord(const std::string& type, const std::string& title, int id = 30,
@@ -92,28 +89,12 @@ inline std::string MenuRecord(const std::string& type, const std::string& title,
            extra + "</menu>";
 }
 
-// Keys by letter: E Enter, X Esc, U Up, D Down, L Left, R Right, r the 'R' key.
+// Keys by letter as the edit tests name them, and r the 'R' key, 1 to 9 the soft keys.
 inline UINT KeyCode(char c)
 {
-    switch (c)
-    {
-    case 'E':
-        return VK_RETURN;
-    case 'X':
-        return VK_ESCAPE;
-    case 'U':
-        return VK_UP;
-    case 'D':
-        return VK_DOWN;
-    case 'L':
-        return VK_LEFT;
-    case 'R':
-        return VK_RIGHT;
-    case 'r':
-        return 'R';
-    default:
-        return VK_F1 + static_cast<UINT>(c - '1');
-    }
+    if (c == 'r') return 'R';
+    if (c >= '1' && c <= '9') return VK_F1 + static_cast<UINT>(c - '1');
+    return edittest::KeyOf(c);
 }
 
 inline std::vector<std::string> ItemTexts(const CStrSelMenu& m)
@@ -124,16 +105,12 @@ inline std::vector<std::string> ItemTexts(const CStrSelMenu& m)
     return out;
 }
 
-class SettingMenuTest : public ShellTest
+class SettingMenuTest : public keystest::KeysTest
 {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        view_factory::OverrideSoftKeyMaker(0, &::MakeSoftKey); // the fixture restores its own
-        CDataManager* dm = DM();
-        dm->SetPwrMgmtState(PWR_MGMT_ON);
-        dm->SetCurrentChannel(0);
+        KeysTest::SetUp();
         CCommandExecutive::GetInstance()->SetChannel(COMM_PORT_LOCAL, 0);
         TakeLines();
     }
@@ -159,6 +136,5 @@ protected:
             platform::gui::PumpMessages();
         }
     }
-    CMainFrame* m_frame = nullptr;
 };
 } // namespace menutest
