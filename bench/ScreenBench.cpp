@@ -186,6 +186,25 @@ void BM_GraphicsWithData(benchmark::State& state)
 }
 BENCHMARK(BM_GraphicsWithData)->Arg(115)->Arg(122)->Unit(benchmark::kMicrosecond);
 
+// Entering a setup view from home: the view takes the focus, every menu re-reads its
+// setting (the lists rebuilt for the heads' state), and the screen is painted.
+void BM_EnterSetupView(benchmark::State& state)
+{
+    ShownView shown(state, 100, &SetUpReadings);
+    if (!shown.View()) return;
+    CMainFrame* frame = GetMainFrame();
+    const int number = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        frame->SwitchView(number);
+        platform::gui::PumpMessages();
+        platform::gui::PaintNow();
+        frame->SwitchView(100);
+        platform::gui::PumpMessages();
+    }
+}
+BENCHMARK(BM_EnterSetupView)->Arg(140)->Arg(144)->Arg(143)->Unit(benchmark::kMicrosecond);
+
 void BM_StartUpToFirstView(benchmark::State& state)
 {
     auto dir = PrepareFolder();

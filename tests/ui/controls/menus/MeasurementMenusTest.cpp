@@ -2,6 +2,7 @@
 // the lines a key sequence sends on the front panel's source, with their effect.
 #include "SettingMenuFixture.h"
 
+#include "datamap/ModeUnitTables.h"
 #include "instrument/DetectorData.h"
 #include "ui/controls/edit/OwnIntEdit.h"
 #include "ui/controls/menus/MeasurementMenus.h"
@@ -57,6 +58,14 @@ const ModeCase kModeCases[] = {
      {"PM:CHAN 2", "PM:MODE 2"},
      3},
     {"InvalidSendsNothing", 0, 0, MODE_NONE, "E", {"Invalid"}, {}, 0},
+    {"AModeTheHeadLacksIsNotSelectedAndNothingIsSent",
+     0,
+     3,
+     MODE_CW_CONTINUOUS,
+     "E",
+     {"Pulse Continuous", "Pulse Single"},
+     {},
+     1},
     {"EscSendsNothing", 0, 1, MODE_CW_CONTINUOUS, "DX", kType1Modes, {}, 1},
 };
 class ModeMenuTest : public SettingMenuTest, public ::testing::WithParamInterface<ModeCase>
@@ -75,7 +84,8 @@ TEST_P(ModeMenuTest, KeysSendTheChosenMode)
     auto* m = MenuOf<CModeMenu>(v);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(ItemTexts(*m), c.items);
-    EXPECT_EQ(m->GetItemCode(m->GetCurSel()), static_cast<int>(c.mode));
+    EXPECT_EQ(m->GetItemCode(m->GetCurSel()),
+              IsModeOffered(c.detectorType, c.mode) ? static_cast<int>(c.mode) : -1);
     Keys(c.keys);
     EXPECT_EQ(TakeLines(), c.lines);
     EXPECT_EQ(DM()->GetMode(c.channel), c.modeAfter);
@@ -153,6 +163,15 @@ const RangeCase kRangeCases[] = {
      4,
      0},
     {"MovingAloneSendsNothing", I2C_AMP_CURRENT, RANGEMODE_MANUAL, 3, "DDU", 9, {}, 3, 0},
+    {"ARangeBeyondTheListIsNotSelectedAndNothingIsSent",
+     I2C_AMP_VOLTAGE,
+     RANGEMODE_MANUAL,
+     7,
+     "Er",
+     7,
+     {},
+     7,
+     0},
 };
 class RangeMenuTest : public SettingMenuTest, public ::testing::WithParamInterface<RangeCase>
 {
@@ -177,7 +196,8 @@ TEST_P(RangeMenuTest, KeysSendTheRangeOrAuto)
         DM()->FormatRangeFullScale(label, 0, r);
         EXPECT_EQ(m->GetItemText(r), label) << r;
     }
-    EXPECT_EQ(m->GetCurSel(), c.rangeMode == RANGEMODE_AUTO ? c.items - 1 : c.range);
+    const int shown = c.rangeMode == RANGEMODE_AUTO ? c.items - 1 : c.range;
+    EXPECT_EQ(m->GetCurSel(), shown < c.items - 1 || c.rangeMode == RANGEMODE_AUTO ? shown : -1);
     Keys(c.keys);
     EXPECT_EQ(TakeLines(), c.lines);
     EXPECT_EQ(DM()->GetRange(0), c.rangeAfter);
