@@ -203,3 +203,25 @@ TEST_F(OtherViewsTest, StatisticsAndReferenceViews)
     ExpectText(207, L"5.000E-1");
     EXPECT_TRUE(probe::FindText(L"1.5000 mW"));
 }
+
+// Every reading and label read-out stands somewhere in the shipped file (some only for
+// one channel count).
+TEST(ShippedScreens, UseEveryReadingAndLabelReadout)
+{
+    const std::string xml = Shipped();
+    for (const char* type : {"POWERDISPLAY",     "POWERMAXDISPLAY",
+                             "POWERMINDISPLAY",  "POWERRGEDISPLAY",
+                             "POWERMEANDISPLAY", "POWERSTDEVDISPLAY",
+                             "UNITSDISPLAY",     "PMAXUNITDISPLAY",
+                             "PMINUNITDISPLAY",  "PRGEUNITDISPLAY",
+                             "PMEANUNITDISPLAY", "PSTDEVUNITDISPLAY",
+                             "MODEDISPLAY",      "RANGEDISPLAY",
+                             "WLDISPLAY",        "ZEROOFFSETDISPLAY",
+                             "STATSNUMBER",      "STATSUNITS",
+                             "STATSTYPE",        "MATHNUMBER",
+                             "MATHUNITS",        "MATHTYPE",
+                             "TRIGSTAT",         "REF_VAL_DISPLAY",
+                             "REF_UNIT_DISPLAY", "RESPONSIVITYDISPLAY",
+                             "SNDISPLAY",        "DSPROGRESSINFO"})
+        EXPECT_NE(xml.find(std::string("<type>") + type + "</type>"), std::string::npos) << type;
+}
