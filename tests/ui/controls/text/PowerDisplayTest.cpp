@@ -280,3 +280,29 @@ TEST_F(PowerDisplayTest, MissingKeyThrowsOnceAndTheOthersStillRefresh)
                   std::wstring::npos;
     EXPECT_EQ(thrown, 1);
 }
+
+TEST_F(PowerDisplayTest, FittedDisplayFitsItsStatusAndItsReading)
+{
+    // Font size 0: the display fits its own font, for the status texts as for the reading.
+    ASSERT_NE(StartView(Rec(1, "POWERDISPLAY", 0, 30, 200, 60)), nullptr);
+    auto* p = Get<CPowerDisplay>(1);
+    CDataManager* dm = CDataManager::GetInstance();
+    SetReading(0, 0.0012f);
+    p->SetValue(TRUE);
+    EXPECT_TRUE(p->GetAutoFit());
+    const int reading = FontHeight(p);
+    EXPECT_GT(reading, 18);
+    dm->SetDetPresent(0, 0);
+    p->SetValue(FALSE);
+    EXPECT_EQ(p->GetText(), L"No Det.");
+    EXPECT_FALSE(p->GetAutoFit());
+    CClientDC dc(p);
+    CFont* old = dc.SelectObject(p->GetFont());
+    EXPECT_LT(dc.GetTextExtent(L"No Det.").cx, 199);
+    dc.SelectObject(old);
+    dm->SetDetPresent(0, 1);
+    p->SetValue(FALSE);
+    EXPECT_EQ(p->GetText(), L"1.2000");
+    EXPECT_TRUE(p->GetAutoFit());
+    EXPECT_EQ(FontHeight(p), reading);
+}
