@@ -13,7 +13,9 @@
 #include "remote/commands/FlashCommands.h"
 #include "ui/controls/ClrStatic.h"
 #include "ui/controls/SoftKey.h"
+#include "ui/controls/graphics/AmpliBar.h"
 #include "ui/controls/graphics/AnalogMeter.h"
+#include "ui/controls/graphics/VertHistogram.h"
 #include "ui/controls/menus/IntEditMenu.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/XMLRecords.h"
@@ -255,11 +257,19 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
             dm->SetSettingsChanged(1);
             break;
         }
-        case kToggleKey: // bar graphs: no such class yet
-            if (auto* meter = dynamic_cast<CAnalogMeter*>(child)) meter->ShowRefNeedle(step.param);
+        case kToggleKey:
+            if (auto* bar = dynamic_cast<CAmpliBar*>(child))
+                bar->ToggleOption(step.param);
+            else if (auto* meter = dynamic_cast<CAnalogMeter*>(child))
+                meter->ShowRefNeedle(step.param);
             break;
-        case kReset: // bar graphs and histograms: likewise
-            if (auto* meter = dynamic_cast<CAnalogMeter*>(child)) meter->CaptureRefNeedle();
+        case kReset:
+            if (auto* bar = dynamic_cast<CAmpliBar*>(child))
+                bar->ResetMinMax();
+            else if (auto* histogram = dynamic_cast<CVertHistogram*>(child))
+                histogram->Reset();
+            else if (auto* meter = dynamic_cast<CAnalogMeter*>(child))
+                meter->CaptureRefNeedle();
             break;
         case kZoom:
             if (auto* meter = dynamic_cast<CAnalogMeter*>(child)) meter->Zoom(step.param);

@@ -4,8 +4,12 @@
 #include "ui/controls/HintText.h"
 #include "ui/controls/SoftKey.h"
 #include "ui/controls/graphics/2DPushGraph.h"
+#include "ui/controls/graphics/AmpliBar.h"
 #include "ui/controls/graphics/AnalogMeter.h"
 #include "ui/controls/graphics/BitmapDisplay.h"
+#include "ui/controls/graphics/Decorate.h"
+#include "ui/controls/graphics/ProgressBar.h"
+#include "ui/controls/graphics/VertHistogram.h"
 #include "ui/controls/menus/DisplayMenus.h"
 #include "ui/controls/menus/MeasurementMenus.h"
 #include "ui/controls/menus/StrSelMenu.h"
@@ -111,17 +115,72 @@ PMControl* MakeSystemSetup(CPMView& view, const CXMLControl& rec, const CRect& r
     return m;
 }
 
+// Bar graph (plain or needle): its own window, the record's text, scale labels by option
+// 2, the hold read-outs off (the needle's minimum stays as it is); option 16 hides it.
+template <BOOL Needle>
+PMControl* MakeAmpliBar(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new CAmpliBar(Needle);
+    c->Create(rect, &view, static_cast<UINT>(rec.GetId()));
+    c->SetText(rec.text);
+    c->SetScaleLabels((rec.options & 2) != 0, 3);
+    c->ShowMax(FALSE);
+    if (!Needle) c->ShowMin(FALSE);
+    if (rec.options & 16) c->ShowWindow(SW_HIDE);
+    return c;
+}
+
+// Decoration: a static window with the record's pen, at the bottom of the z-order.
+PMControl* MakeDecorate(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new CDecorate;
+    c->Create(L"", WS_CHILD | WS_VISIBLE, rect, &view, static_cast<UINT>(rec.GetId()));
+    c->SetPenWidth(rec.penWidth);
+    if (rec.options & 16) c->ShowWindow(SW_HIDE);
+    c->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return c;
+}
+
+// Buffer level: its own window and the record's text; never created hidden.
+PMControl* MakeBufferLevel(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new CBufferLevel;
+    c->Create(rect, &view, static_cast<UINT>(rec.GetId()));
+    c->SetText(rec.text);
+    return c;
+}
+
+// Histogram and progress bar: the interface fields first (their creation reads them).
+PMControl* MakeHistogram(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new CVertHistogram;
+    CPMView::FillInterface(*c, rec);
+    c->CWnd::Create(nullptr, L"", WS_CHILD | WS_VISIBLE, rect, &view,
+                    static_cast<UINT>(rec.GetId()));
+    if (rec.options & 16) c->ShowWindow(SW_HIDE);
+    return c;
+}
+
+PMControl* MakeProgressBar(CPMView& view, const CXMLControl& rec, const CRect& rect)
+{
+    auto* c = new CProgressBar;
+    CPMView::FillInterface(*c, rec);
+    c->Create(rect, &view, static_cast<UINT>(rec.GetId()));
+    if (rec.options & 16) c->ShowWindow(SW_HIDE);
+    return c;
+}
+
 // Control types, their classes and (once built) their makers.
 ControlClassRow g_controls[] = {
     {0, "CClrStatic", &MakeAlignedText<CClrStatic>},
     {1, "CNumericDisplay", &MakeNumeric<CNumericDisplay>},
-    {2, "CAmpliBar", nullptr},
-    {3, "CDecorate", nullptr},
+    {2, "CAmpliBar", &MakeAmpliBar<FALSE>},
+    {3, "CDecorate", &MakeDecorate},
     {4, "CChanID", &MakeText<CChanID>},
     {5, "CFilterStat", &MakeText<CFilterStat>},
     {6, "CHoldStat", &MakeText<CHoldStat>},
     {7, "CTrigStat", &MakeText<CTrigStat>},
-    {8, "CBufferLevel", nullptr},
+    {8, "CBufferLevel", &MakeBufferLevel},
     {9, "CPowerDisplay", &MakeNumeric<CPowerDisplay>},
     {10, "CPowerMaxDisplay", &MakeNumeric<CPowerMaxDisplay>},
     {11, "CPowerMinDisplay", &MakeNumeric<CPowerMinDisplay>},
@@ -157,11 +216,11 @@ ControlClassRow g_controls[] = {
     {59, "CSetRefVal", nullptr},
     {62, "CRefValDisplay", &MakeAlignedText<CRefValDisplay>},
     {63, "CRefUnitDisplay", &MakeAlignedText<CRefUnitDisplay>},
-    {64, "CAmpliBar", nullptr},
+    {64, "CAmpliBar", &MakeAmpliBar<TRUE>},
     {72, "CWLMenus", &MakeWLMenus},
     {74, "CDetMdlDisplay", &MakeAlignedText<CDetMdlDisplay>},
     {75, "CDetDiaDisplay", &MakeAlignedText<CDetDiaDisplay>},
-    {76, "CVertHistogram", nullptr},
+    {76, "CVertHistogram", &MakeHistogram},
     {77, "CAnalogMeter", &MakeAnalogMeter},
     {78, "CBeamSizeDisplay", &MakeText<CBeamSizeDisplay>},
     {79, "CResponsivityDisplay", &MakeAlignedText<CResponsivityDisplay>},
@@ -174,7 +233,7 @@ ControlClassRow g_controls[] = {
     {89, "CSetTrigDelay", nullptr},
     {93, "CBitmapDisplay", &MakeBitmapDisplay},
     {94, "CAttnStat", &MakeText<CAttnStat>},
-    {95, "CProgressBar", nullptr},
+    {95, "CProgressBar", &MakeProgressBar},
     {97, "CFwrVerDisplay", &MakeText<CFwrVerDisplay>},
     {98, "CInstrSNDisplay", &MakeText<CInstrSNDisplay>},
     {99, "CInstrCalDateDisplay", &MakeText<CInstrCalDateDisplay>},
