@@ -9,6 +9,12 @@
 #include <cmath>
 #include <limits>
 
+// Texts in failure messages.
+inline void PrintTo(const CString& s, std::ostream* os)
+{
+    *os << '"' << s.ToUtf8() << '"';
+}
+
 namespace gfxtest
 {
 using namespace shelltest;
