@@ -96,6 +96,10 @@ BENCHMARK(BM_RefreshAndPaint)
     ->Arg(99)
     ->Arg(115)
     ->Arg(122)
+    ->Arg(102) // bar graph with its hold read-outs
+    ->Arg(103) // linear needle
+    ->Arg(112) // buffer level and histogram
+    ->Arg(114) // download progress
     ->Unit(benchmark::kMicrosecond);
 
 // Both channels with a head and a reading in a 2 mW range, as the home view shows them.
