@@ -241,6 +241,7 @@ TEST_F(VertHistogramTest, BinsAddedOnAnotherThreadWhileThisOnePaintsAndSwitchesA
 {
     Key(VK_F3);
     std::atomic<bool> stop{false};
+    std::atomic<int> added{0};
     std::thread display(
         [&]
         {
@@ -248,13 +249,16 @@ TEST_F(VertHistogramTest, BinsAddedOnAnotherThreadWhileThisOnePaintsAndSwitchesA
             {
                 SetReading(0, 0.1f + 0.001f * (i % 500));
                 m_h->SetValue(FALSE);
+                ++added;
+                std::this_thread::yield();
             }
         });
-    for (int round = 0; round < 200; ++round)
+    // One paint pass per round: pumping would go on while the other thread invalidates.
+    for (int round = 0; round < 100 || added < 1000; ++round)
     {
         Key(round % 2 ? VK_RIGHT : VK_LEFT);
         m_h->Invalidate(FALSE);
-        Paint();
+        platform::gui::PaintNow();
     }
     stop = true;
     display.join();
