@@ -126,8 +126,8 @@ TEST(CommandReferenceTest, AnEditedReferenceIsCaught)
     const Case cases[] = {
         {"a command left out", "| `PM:DS:SIZE` |", "| size |", {{"PM:DS:SIZE"}, {}, {}, {}}},
         {"a second form left out",
-         "`PM:ATT`, `PM:ATTENUATOR`",
-         "`PM:ATT`",
+         "| `PM:ATT`, `PM:ATTENUATOR` |",
+         "| `PM:ATT` |",
          {{"PM:ATTENUATOR"}, {}, {}, {}}},
         {"a misspelt form",
          "| `PM:DS:SIZE` |",
