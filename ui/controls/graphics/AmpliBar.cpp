@@ -4,6 +4,7 @@
 #include "datamap/ElementObject.h"
 #include "datamap/QuorException.h"
 #include "ui/controls/graphics/Decorate.h"
+#include "ui/controls/graphics/Guarded.h"
 #include "ui/controls/graphics/PeakBar.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
@@ -15,11 +16,6 @@ namespace
 {
 // Posted to the bar graph itself: the scale-label layout asked for on another thread.
 constexpr UINT WM_AMPLIBAR_LAYOUT = WM_APP + 60;
-
-bool InScheme(int index)
-{
-    return index >= 0 && index < kSchemeColors;
-}
 
 bool SameValue(float a, float b)
 {
@@ -173,14 +169,14 @@ void CAmpliBar::SetFrameColor(COLORREF c)
 
 void CAmpliBar::ApplyColorScheme(const CPMView& view)
 {
-    if (InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
-    if (InScheme(m_foreColor))
+    if (guarded::InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
+    if (guarded::InScheme(m_foreColor))
     {
         SetTextColor(view.GetColor(m_foreColor));
         SetFrameColor(view.GetColor(m_foreColor));
     }
-    if (InScheme(m_highlightColor)) SetPeakColor(view.GetColor(m_highlightColor));
-    if (InScheme(m_disabledColor)) SetMinColor(view.GetColor(m_disabledColor));
+    if (guarded::InScheme(m_highlightColor)) SetPeakColor(view.GetColor(m_highlightColor));
+    if (guarded::InScheme(m_disabledColor)) SetMinColor(view.GetColor(m_disabledColor));
 }
 
 // ---- scale and value
@@ -211,12 +207,6 @@ CClrStatic* CAmpliBar::GetScaleLabel(int i) const
 {
     return i >= 0 && i < GetScaleLabelCount() ? m_scaleLabels[static_cast<size_t>(i)].get()
                                               : nullptr;
-}
-
-int CAmpliBar::GetZoomMode() const
-{
-    std::lock_guard lk(m_lock);
-    return m_zoomMode;
 }
 
 void CAmpliBar::SetValue(BOOL bForce)
@@ -481,11 +471,7 @@ void CAmpliBar::UpdateScaleLabels(int count)
 {
     const float min = m_valueBar->GetMin();
     const float max = m_valueBar->GetMax();
-    int unit;
-    {
-        std::lock_guard lk(m_lock);
-        unit = m_lastUnit;
-    }
+    const int unit = guarded::Get(m_lock, m_lastUnit);
     for (int i = 0; i < count && i < GetScaleLabelCount(); ++i)
     {
         CClrStatic& l = *m_scaleLabels[static_cast<size_t>(i)];

@@ -6,6 +6,7 @@
 #include "datamap/DataTypes.h"
 #include "platform/gui/Gui.h"
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/graphics/Guarded.h"
 #include "ui/shell/PMControl.h"
 
 #include <memory>
@@ -67,7 +68,7 @@ public:
     int GetScaleLabelCount() const { return static_cast<int>(m_scaleLabels.size()); }
     CClrStatic& GetMinLabel() { return m_minLabel; }
     CClrStatic& GetMaxLabel() { return m_maxLabel; }
-    int GetZoomMode() const;
+    int GetZoomMode() const { return guarded::Get(m_lock, m_zoomMode); }
 
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;

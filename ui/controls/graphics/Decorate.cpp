@@ -1,5 +1,6 @@
 #include "ui/controls/graphics/Decorate.h"
 
+#include "ui/controls/graphics/Guarded.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
 
@@ -28,9 +29,8 @@ void CDecorate::SetBkColor(COLORREF c)
 
 void CDecorate::ApplyColorScheme(const CPMView& view)
 {
-    if (m_backColor >= 0 && m_backColor < kSchemeColors) SetBkColor(view.GetColor(m_backColor));
-    if (m_borderColor >= 0 && m_borderColor < kSchemeColors)
-        SetLineColor(view.GetColor(m_borderColor));
+    if (guarded::InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
+    if (guarded::InScheme(m_borderColor)) SetLineColor(view.GetColor(m_borderColor));
 }
 
 BOOL CDecorate::OnEraseBkgnd(CDC*)

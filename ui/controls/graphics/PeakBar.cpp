@@ -4,6 +4,7 @@
 #include "datamap/ElementObject.h"
 #include "datamap/QuorException.h"
 #include "ui/controls/graphics/BarMath.h"
+#include "ui/controls/graphics/Guarded.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
 
@@ -12,11 +13,6 @@
 
 namespace
 {
-bool InScheme(int index)
-{
-    return index >= 0 && index < kSchemeColors;
-}
-
 // The pixel of x along a width measured from 0.
 int EndOf(double x, double lo, double hi, int width)
 {
@@ -50,16 +46,12 @@ void CPeakBar::Redraw()
 #define ZE_PEAKBAR_COLOR(Name, field, redraw)                                                      \
     void CPeakBar::Set##Name(COLORREF c)                                                           \
     {                                                                                              \
-        {                                                                                          \
-            std::lock_guard lk(m_lock);                                                            \
-            field = c;                                                                             \
-        }                                                                                          \
+        guarded::Set(m_lock, field, c);                                                            \
         if (redraw) Redraw();                                                                      \
     }                                                                                              \
     COLORREF CPeakBar::Get##Name() const                                                           \
     {                                                                                              \
-        std::lock_guard lk(m_lock);                                                                \
-        return field;                                                                              \
+        return guarded::Get(m_lock, field);                                                        \
     }
 ZE_PEAKBAR_COLOR(BkColor, m_bkClr, true)
 ZE_PEAKBAR_COLOR(BarColor, m_barClr, true)
@@ -70,32 +62,14 @@ ZE_PEAKBAR_COLOR(FrameColor, m_frameClr, false)
 
 void CPeakBar::SetMin(float v)
 {
-    {
-        std::lock_guard lk(m_lock);
-        m_min = v;
-    }
+    guarded::Set(m_lock, m_min, v);
     Redraw();
 }
 
 void CPeakBar::SetMax(float v)
 {
-    {
-        std::lock_guard lk(m_lock);
-        m_max = v;
-    }
+    guarded::Set(m_lock, m_max, v);
     Redraw();
-}
-
-float CPeakBar::GetMin() const
-{
-    std::lock_guard lk(m_lock);
-    return m_min;
-}
-
-float CPeakBar::GetMax() const
-{
-    std::lock_guard lk(m_lock);
-    return m_max;
 }
 
 void CPeakBar::SetBarValue(float v)
@@ -108,24 +82,6 @@ void CPeakBar::SetBarValue(float v)
         if (v < m_peakLow) m_peakLow = v;
     }
     Redraw();
-}
-
-float CPeakBar::GetBarValue() const
-{
-    std::lock_guard lk(m_lock);
-    return m_value;
-}
-
-float CPeakBar::GetPeakHigh() const
-{
-    std::lock_guard lk(m_lock);
-    return m_peakHigh;
-}
-
-float CPeakBar::GetPeakLow() const
-{
-    std::lock_guard lk(m_lock);
-    return m_peakLow;
 }
 
 void CPeakBar::ShowPeakHigh(BOOL b)
@@ -146,18 +102,6 @@ void CPeakBar::ShowPeakLow(BOOL b)
         if (b) m_peakLow = m_value;
     }
     if (!b) Redraw();
-}
-
-BOOL CPeakBar::IsPeakHighShown() const
-{
-    std::lock_guard lk(m_lock);
-    return m_showPeakHigh;
-}
-
-BOOL CPeakBar::IsPeakLowShown() const
-{
-    std::lock_guard lk(m_lock);
-    return m_showPeakLow;
 }
 
 void CPeakBar::ResetPeaks()
@@ -197,14 +141,14 @@ void CPeakBar::SetValue(CDataObject* pValue)
 
 void CPeakBar::ApplyColorScheme(const CPMView& view)
 {
-    if (InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
-    if (InScheme(m_foreColor))
+    if (guarded::InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
+    if (guarded::InScheme(m_foreColor))
     {
         SetBarColor(view.GetColor(m_foreColor));
         SetFrameColor(view.GetColor(m_foreColor));
     }
-    if (InScheme(m_highlightColor)) SetPeakColor(view.GetColor(m_highlightColor));
-    if (InScheme(m_disabledColor)) SetMinColor(view.GetColor(m_disabledColor));
+    if (guarded::InScheme(m_highlightColor)) SetPeakColor(view.GetColor(m_highlightColor));
+    if (guarded::InScheme(m_disabledColor)) SetMinColor(view.GetColor(m_disabledColor));
 }
 
 template <class Draw> void CPeakBar::PaintBuffered(Draw&& draw)
@@ -337,16 +281,5 @@ void CLinearNeedle::OnPaint()
 void CLinearNeedle::SetValue(BOOL bForce)
 {
     CPeakBar::SetValue(bForce);
-    bool easing;
-    {
-        std::lock_guard lk(m_lock);
-        easing = m_position != m_target;
-    }
-    if (easing) Redraw();
-}
-
-int CLinearNeedle::GetNeedlePosition() const
-{
-    std::lock_guard lk(m_lock);
-    return m_position;
+    if (guarded::Get(m_lock, m_position) != guarded::Get(m_lock, m_target)) Redraw();
 }

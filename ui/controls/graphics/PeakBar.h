@@ -6,6 +6,7 @@
 // The display-update thread sets the value and the scale while the user-interface thread
 // paints, so both go through one lock per bar.
 #include "platform/gui/Gui.h"
+#include "ui/controls/graphics/Guarded.h"
 #include "ui/shell/PMControl.h"
 
 #include <mutex>
@@ -39,20 +40,20 @@ public:
     // Stored as given, not checked against the other end.
     void SetMin(float v);
     void SetMax(float v);
-    float GetMin() const;
-    float GetMax() const;
+    float GetMin() const { return guarded::Get(m_lock, m_min); }
+    float GetMax() const { return guarded::Get(m_lock, m_max); }
 
     // FLT_MAX (no reading) and the value shown are ignored; the marks follow whether
     // shown or not.
     void SetBarValue(float v);
-    float GetBarValue() const;
-    float GetPeakHigh() const;
-    float GetPeakLow() const;
+    float GetBarValue() const { return guarded::Get(m_lock, m_value); }
+    float GetPeakHigh() const { return guarded::Get(m_lock, m_peakHigh); }
+    float GetPeakLow() const { return guarded::Get(m_lock, m_peakLow); }
     // TRUE restarts the mark at the value; FALSE redraws.
     void ShowPeakHigh(BOOL b);
     void ShowPeakLow(BOOL b);
-    BOOL IsPeakHighShown() const;
-    BOOL IsPeakLowShown() const;
+    BOOL IsPeakHighShown() const { return guarded::Get(m_lock, m_showPeakHigh); }
+    BOOL IsPeakLowShown() const { return guarded::Get(m_lock, m_showPeakLow); }
     // Both marks restart at the value.
     void ResetPeaks();
 
@@ -110,7 +111,7 @@ public:
     using CPeakBar::SetValue;
     void OnPaint() override;
 
-    int GetNeedlePosition() const;
+    int GetNeedlePosition() const { return guarded::Get(m_lock, m_position); }
 
 private:
     int m_position = 0;

@@ -4,6 +4,7 @@
 #include "datamap/ElementObject.h"
 #include "datamap/QuorException.h"
 #include "ui/controls/graphics/BarMath.h"
+#include "ui/controls/graphics/Guarded.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
 
@@ -14,10 +15,6 @@
 
 namespace
 {
-bool InScheme(int index)
-{
-    return index >= 0 && index < kSchemeColors;
-}
 } // namespace
 
 CVertHistogram::CVertHistogram()
@@ -89,8 +86,7 @@ int CVertHistogram::OnCreate(LPCREATESTRUCT cs)
 
 void CVertHistogram::SetFgColor(COLORREF c)
 {
-    std::lock_guard lk(m_lock);
-    m_fgClr = c;
+    guarded::Set(m_lock, m_fgClr, c);
 }
 
 void CVertHistogram::SetBkColor(COLORREF c)
@@ -108,28 +104,19 @@ void CVertHistogram::SetBkColor(COLORREF c)
 
 void CVertHistogram::SetPeakColor(COLORREF c)
 {
-    {
-        std::lock_guard lk(m_lock);
-        m_peakClr = c;
-    }
+    guarded::Set(m_lock, m_peakClr, c);
     m_bar.SetPeakColor(c);
 }
 
 void CVertHistogram::SetBorderColor(COLORREF c)
 {
-    {
-        std::lock_guard lk(m_lock);
-        m_borderClr = c;
-    }
+    guarded::Set(m_lock, m_borderClr, c);
     m_bar.SetFrameColor(c);
 }
 
 void CVertHistogram::SetTextColor(COLORREF c)
 {
-    {
-        std::lock_guard lk(m_lock);
-        m_textClr = c;
-    }
+    guarded::Set(m_lock, m_textClr, c);
     for (CClrStatic* l : {&m_peakLabel, &m_minLabel, &m_settingsLabel})
         l->SetTextColor(c);
     m_bar.SetBarColor(c);
@@ -138,41 +125,17 @@ void CVertHistogram::SetTextColor(COLORREF c)
 
 void CVertHistogram::ApplyColorScheme(const CPMView& view)
 {
-    if (InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
-    if (InScheme(m_foreColor))
+    if (guarded::InScheme(m_backColor)) SetBkColor(view.GetColor(m_backColor));
+    if (guarded::InScheme(m_foreColor))
     {
         SetTextColor(view.GetColor(m_foreColor));
         SetFgColor(view.GetColor(m_foreColor));
     }
-    if (InScheme(m_borderColor)) SetBorderColor(view.GetColor(m_borderColor));
-    if (InScheme(m_highlightColor)) SetPeakColor(view.GetColor(m_highlightColor));
+    if (guarded::InScheme(m_borderColor)) SetBorderColor(view.GetColor(m_borderColor));
+    if (guarded::InScheme(m_highlightColor)) SetPeakColor(view.GetColor(m_highlightColor));
 }
 
 // ---- state
-
-float CVertHistogram::GetPeak() const
-{
-    std::lock_guard lk(m_lock);
-    return m_peak;
-}
-
-float CVertHistogram::GetPlotMinimum() const
-{
-    std::lock_guard lk(m_lock);
-    return m_plotMinimum;
-}
-
-int CVertHistogram::GetZoomIndex() const
-{
-    std::lock_guard lk(m_lock);
-    return m_zoomIndex;
-}
-
-int CVertHistogram::GetAveragingIndex() const
-{
-    std::lock_guard lk(m_lock);
-    return m_averagingIndex;
-}
 
 int CVertHistogram::GetSamplesPerBin() const
 {

@@ -7,6 +7,7 @@
 // and zoom.
 #include "platform/gui/Gui.h"
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/graphics/Guarded.h"
 #include "ui/controls/graphics/HistogramBuffers.h"
 #include "ui/controls/graphics/PeakBar.h"
 #include "ui/shell/PMControl.h"
@@ -55,10 +56,10 @@ public:
     // "1.234E+2": three decimals, the exponent without leading zeros.
     static CString FormatScientific(float value);
 
-    float GetPeak() const;
-    float GetPlotMinimum() const;
-    int GetZoomIndex() const;
-    int GetAveragingIndex() const;
+    float GetPeak() const { return guarded::Get(m_lock, m_peak); }
+    float GetPlotMinimum() const { return guarded::Get(m_lock, m_plotMinimum); }
+    int GetZoomIndex() const { return guarded::Get(m_lock, m_zoomIndex); }
+    int GetAveragingIndex() const { return guarded::Get(m_lock, m_averagingIndex); }
     int GetSamplesPerBin() const;
     // Rows shown: 100 when the window is tall enough for them and the labels.
     int GetRowCount() const { return m_rows; }
