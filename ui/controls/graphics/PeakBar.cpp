@@ -13,6 +13,19 @@
 
 namespace
 {
+// A 1-pixel line through the four corners of r, its right and bottom edges included.
+void Outline(CDC* dc, const RECT& r, COLORREF c)
+{
+    CPen pen(PS_SOLID, 1, c);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(r.left, r.top);
+    dc->LineTo(r.right, r.top);
+    dc->LineTo(r.right, r.bottom);
+    dc->LineTo(r.left, r.bottom);
+    dc->LineTo(r.left, r.top);
+    dc->SelectObject(old);
+}
+
 // The pixel of x along a width measured from 0.
 int EndOf(double x, double lo, double hi, int width)
 {
@@ -195,16 +208,9 @@ BOOL CPeakBar::OnEraseBkgnd(CDC*)
 
 void CPeakBar::DrawFrame(CDC* dc, RECT& rect)
 {
-    CPen pen(PS_SOLID, 1, m_frameClr);
-    CPen* old = dc->SelectObject(&pen);
     rect.right -= 1;
     rect.bottom -= 1;
-    dc->MoveTo(rect.left, rect.top);
-    dc->LineTo(rect.right, rect.top);
-    dc->LineTo(rect.right, rect.bottom);
-    dc->LineTo(rect.left, rect.bottom);
-    dc->LineTo(rect.left, rect.top);
-    dc->SelectObject(old);
+    Outline(dc, rect, m_frameClr);
     rect.left += 1;
     rect.top += 1;
 }
@@ -235,18 +241,11 @@ void CPeakBar::DrawBar(CDC* dc, RECT& rect)
 
 void CLinearNeedle::DrawFrame(CDC* dc, RECT& rect)
 {
-    CPen pen(PS_SOLID, 1, m_barClr);
-    CPen* old = dc->SelectObject(&pen);
     rect.left += 1;
     rect.top += 1;
     rect.right -= 1;
     rect.bottom -= 1;
-    dc->MoveTo(rect.left, rect.top);
-    dc->LineTo(rect.right, rect.top);
-    dc->LineTo(rect.right, rect.bottom);
-    dc->LineTo(rect.left, rect.bottom);
-    dc->LineTo(rect.left, rect.top);
-    dc->SelectObject(old);
+    Outline(dc, rect, m_barClr);
 }
 
 void CLinearNeedle::DrawNeedle(CDC* dc, RECT& rect)
