@@ -78,11 +78,13 @@ void SetErrorFromErrno(int err, DWORD fallback)
 DWORD HostAttributes(const std::filesystem::path& host)
 {
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0)
+    if (::lstat(host.c_str(), &st) != 0)
     {
         SetErrorFromErrno(errno, ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
+    // A link is a plain file of its own; what it points to is not looked at.
+    if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_ARCHIVE;
     const bool isDir = S_ISDIR(st.st_mode);
     DWORD a = StoredBits(host, isDir);
     if (isDir) return a | FILE_ATTRIBUTE_DIRECTORY;
@@ -97,10 +99,23 @@ bool IsReadOnly(const std::filesystem::path& host)
            (a & FILE_ATTRIBUTE_READONLY);
 }
 
+bool IsLink(const std::filesystem::path& host)
+{
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool RemoveLink(const std::filesystem::path& host)
+{
+    if (!IsLink(host) || ::unlink(host.c_str()) == 0 || errno == ENOENT) return true;
+    SetErrorFromErrno(errno, ERROR_ACCESS_DENIED);
+    return false;
+}
+
 void CopyAttributes(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     struct stat st;
-    if (::stat(from.c_str(), &st) != 0) return;
+    if (::lstat(from.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
     unsigned char v = 0;
     if (::getxattr(from.c_str(), kAttrName, &v, 1) == 1)
         ::setxattr(to.c_str(), kAttrName, &v, 1, 0);
@@ -131,9 +146,14 @@ BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes)
     auto host = detail::Resolve(path, false);
     if (!host) return FALSE;
     struct stat st;
-    if (::stat(host->c_str(), &st) != 0)
+    if (::lstat(host->c_str(), &st) != 0)
     {
         detail::SetErrorFromErrno(errno, ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (S_ISLNK(st.st_mode))
+    {
+        SetLastError(ERROR_ACCESS_DENIED); // the bits would land on what it points to
         return FALSE;
     }
     const bool isDir = S_ISDIR(st.st_mode);

@@ -137,7 +137,8 @@ bool File::Open(const wchar_t* path, Access access)
     Close();
     auto host = detail::Resolve(path, false);
     if (!host) return false;
-    int flags = O_CLOEXEC;
+    // A link is never opened through; a new file replaces it.
+    int flags = O_CLOEXEC | O_NOFOLLOW;
     switch (access)
     {
     case Access::Read:
@@ -158,6 +159,7 @@ bool File::Open(const wchar_t* path, Access access)
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
+    if (access == Access::Write && !detail::RemoveLink(*host)) return false;
     return OpenHost(*host, flags, path);
 }
 
@@ -311,7 +313,8 @@ bool AtomicFile::OpenHost(const std::filesystem::path& host, std::wstring label)
     RemoveStaleTemporaries(host.parent_path(), prefix, ours);
     std::filesystem::path temp =
         host.parent_path() / (ours + std::to_string(g_tempCounter.fetch_add(1)));
-    if (!m_file.OpenHost(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, std::move(label)))
+    if (!m_file.OpenHost(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         std::move(label)))
         return false;
     m_temp = temp;
     m_target = host;

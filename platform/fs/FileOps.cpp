@@ -14,20 +14,22 @@ namespace platform::fs
 {
 namespace
 {
+// The entry itself, a link included.
 bool StatHost(const std::filesystem::path& p, struct stat& st)
 {
-    if (::stat(p.c_str(), &st) == 0) return true;
+    if (::lstat(p.c_str(), &st) == 0) return true;
     detail::SetErrorFromErrno(errno, ERROR_FILE_NOT_FOUND);
     return false;
 }
 
-// The host path of an existing regular file.
-std::optional<std::filesystem::path> ExistingFile(const wchar_t* path)
+// The host path of an existing entry that is not a folder; a link counts only when
+// the caller takes the link itself (a delete), not what it points to.
+std::optional<std::filesystem::path> ExistingFile(const wchar_t* path, bool linkItself)
 {
     auto host = detail::Resolve(path, false);
     struct stat st;
     if (!host || !StatHost(*host, st)) return std::nullopt;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && !linkItself))
     {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
@@ -35,19 +37,13 @@ std::optional<std::filesystem::path> ExistingFile(const wchar_t* path)
     return host;
 }
 
-bool CopyContent(const std::filesystem::path& from, const std::filesystem::path& to)
+// Copies from an open source to a new file at to (a link there is never written through).
+bool CopyContent(int in, const std::filesystem::path& to)
 {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-    {
-        detail::SetErrorFromErrno(errno, ERROR_ACCESS_DENIED);
-        return false;
-    }
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0)
     {
         detail::SetErrorFromErrno(errno, ERROR_ACCESS_DENIED);
-        ::close(in);
         return false;
     }
     bool ok = true;
@@ -79,7 +75,6 @@ bool CopyContent(const std::filesystem::path& from, const std::filesystem::path&
         }
         if (!ok) break;
     }
-    ::close(in);
     if (::close(out) != 0 && ok)
     {
         detail::SetErrorFromErrno(errno, ERROR_WRITE_FAULT);
@@ -91,7 +86,7 @@ bool CopyContent(const std::filesystem::path& from, const std::filesystem::path&
 
 bool DeleteFile(const wchar_t* path)
 {
-    auto host = ExistingFile(path);
+    auto host = ExistingFile(path, true);
     if (!host) return false;
     if (detail::IsReadOnly(*host))
     {
@@ -114,7 +109,7 @@ bool MoveFile(const wchar_t* from, const wchar_t* to)
     auto dst = detail::Resolve(to, false);
     if (!dst) return false;
     struct stat dt;
-    if (::stat(dst->c_str(), &dt) == 0)
+    if (::lstat(dst->c_str(), &dt) == 0)
     {
         if (dt.st_dev != st.st_dev || dt.st_ino != st.st_ino)
         {
@@ -134,13 +129,13 @@ bool MoveFile(const wchar_t* from, const wchar_t* to)
 
 bool CopyFile(const wchar_t* from, const wchar_t* to, bool failIfExists)
 {
-    auto src = ExistingFile(from);
+    auto src = ExistingFile(from, false);
     if (!src) return false;
     auto dst = detail::Resolve(to, false);
     if (!dst) return false;
     struct stat st, dt;
-    ::stat(src->c_str(), &st);
-    if (::stat(dst->c_str(), &dt) == 0)
+    ::lstat(src->c_str(), &st);
+    if (::lstat(dst->c_str(), &dt) == 0)
     {
         if (failIfExists)
         {
@@ -154,7 +149,16 @@ bool CopyFile(const wchar_t* from, const wchar_t* to, bool failIfExists)
             return false;
         }
     }
-    if (!CopyContent(*src, *dst))
+    // The source opens first: a source that cannot be read leaves the target as it was.
+    int in = ::open(src->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+    {
+        detail::SetErrorFromErrno(errno, ERROR_ACCESS_DENIED);
+        return false;
+    }
+    bool ok = detail::RemoveLink(*dst) && CopyContent(in, *dst);
+    ::close(in);
+    if (!ok)
     {
         DWORD e = GetLastError();
         ::unlink(dst->c_str()); // no half copy left behind
@@ -191,7 +195,7 @@ bool RemoveDirectory(const wchar_t* path)
 
 std::optional<std::uint64_t> FileSize(const wchar_t* path)
 {
-    auto host = ExistingFile(path);
+    auto host = ExistingFile(path, false);
     struct stat st;
     if (!host || !StatHost(*host, st)) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
@@ -236,7 +240,8 @@ std::vector<FindEntry> FindFiles(const wchar_t* pattern)
         entry.attributes = detail::HostAttributes(e.path());
         if (entry.attributes == INVALID_FILE_ATTRIBUTES) continue;
         struct stat st;
-        if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && ::stat(e.path().c_str(), &st) == 0)
+        if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && ::lstat(e.path().c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
             entry.size = static_cast<std::uint64_t>(st.st_size);
         out.push_back(std::move(entry));
     }

@@ -7,6 +7,11 @@
 // on one of the three drives is refused. Failures set the kernel's last error
 // (GetLastError) to one of the ERROR_ codes below.
 //
+// Symbolic links are never followed, so nothing outside the data folder is reached
+// through one: a link is an entry of its own that lists as a plain file, is never a
+// folder on the way, cannot be read or have its attributes set, is deleted as itself,
+// and is replaced by a new file when written or copied to.
+//
 // Attributes: read-only is the owner's write permission; hidden and archive are kept in
 // an extended attribute of the host file. A file without any is "normal" (0x80). The
 // layer honours read-only itself (the program may run as root): a read-only file is not

@@ -19,6 +19,9 @@ DWORD HostAttributes(const std::filesystem::path& host);
 // Stores hidden and archive of attributes.
 bool StoreAttributeBits(const std::filesystem::path& host, bool isDir, DWORD attributes);
 bool IsReadOnly(const std::filesystem::path& host);
+bool IsLink(const std::filesystem::path& host);
+// Removes a link at host, so that a file written there takes its place.
+bool RemoveLink(const std::filesystem::path& host);
 // Copies hidden/archive and the write permission from one host file to another.
 void CopyAttributes(const std::filesystem::path& from, const std::filesystem::path& to);
 bool FsyncFolder(const std::filesystem::path& folder);

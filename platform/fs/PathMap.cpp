@@ -60,10 +60,11 @@ bool IsBadNameChar(wchar_t c, bool wildcards)
     return std::wstring_view(L"<>:\"|?*").find(c) != std::wstring_view::npos;
 }
 
+// The entry itself: a symbolic link is never followed, so it is no folder.
 bool Exists(const std::filesystem::path& p, bool* isDir = nullptr)
 {
     struct stat st;
-    if (::stat(p.c_str(), &st) != 0) return false;
+    if (::lstat(p.c_str(), &st) != 0) return false;
     if (isDir) *isDir = S_ISDIR(st.st_mode);
     return true;
 }

@@ -113,19 +113,20 @@ std::shared_ptr<Surface> DecodeBmp(const std::vector<std::uint8_t>& d)
 HBITMAP LoadBmpFile(const wchar_t* path)
 {
     if (!path || !*path) return nullptr;
-    std::filesystem::path host;
+    std::vector<std::uint8_t> data;
     if (path[0] == L'\\')
     {
-        auto r = platform::fs::Resolve(path);
-        if (!r) return nullptr;
-        host = *r;
+        // Through the data folder's rules (no link is followed).
+        auto bytes = platform::fs::ReadFile(path);
+        if (!bytes) return nullptr;
+        data.assign(bytes->begin(), bytes->end());
     }
     else
-        host = std::filesystem::path(WideToUtf8(path));
-    std::ifstream f(host, std::ios::binary);
-    if (!f) return nullptr;
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)),
-                                   std::istreambuf_iterator<char>());
+    {
+        std::ifstream f(std::filesystem::path(WideToUtf8(path)), std::ios::binary);
+        if (!f) return nullptr;
+        data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
     auto s = DecodeBmp(data);
     return s ? MakeBitmap(s) : nullptr;
 }

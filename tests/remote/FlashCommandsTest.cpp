@@ -4,6 +4,7 @@
 #include "board/NorFlash.h"
 #include "datamap/DataManager.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/HostTree.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Debug.h"
 #include "remote/commands/FlashCommands.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <unistd.h>
@@ -343,4 +345,94 @@ TEST_F(FlashCommands, BootWriter)
     EXPECT_FALSE(flashimage::BootDownloadThread(nullptr));
     EXPECT_EQ(Hint(), L"An Error has occurred while downloading.");
 }
+// Links planted in the data folder that lead out of it: each file command leaves
+// everything outside as it was and reads nothing from there.
+TEST_F(FlashCommands, FileCommandsNeverReachThroughLinks)
+{
+    const fs::path outside = s_dir.string() + "-outside";
+    const std::string secret = "outside the data folder";
+    struct Case
+    {
+        const wchar_t* what;
+        std::vector<std::pair<const char*, const char*>> links; // in the data folder -> outside
+        std::function<void()> run;
+        std::function<void()> check;
+    } cases[] = {
+        {L"COPYTXT",
+         {{"Flash/link.txt", "secret.txt"}, {"Hard Disk/UsrCfg1.txt", "secret.txt"}},
+         [] { Run(L"COPYTXT"); },
+         [&]
+         {
+             EXPECT_FALSE(fs::is_symlink(s_dir / "Hard Disk" / "UsrCfg1.txt"));
+             EXPECT_EQ(Get("Hard Disk/UsrCfg1.txt"), "one");
+             EXPECT_FALSE(fs::exists(s_dir / "Hard Disk" / "link.txt"));
+         }},
+        {L"APPCS?",
+         {{"Flash/Checksum.txt", "secret.txt"}},
+         [] {
+             EXPECT_EQ(Run(L"APPCS?"), (std::pair<Replies, Errors>{{L"0"}, {}}));
+         },
+         [] {}},
+        {L"DIR?",
+         {{"Flash/folder", "dir"}, {"Flash/link.txt", "secret.txt"}},
+         []
+         {
+             EXPECT_EQ(
+                 Run(L"DIR?"),
+                 (std::pair<Replies, Errors>{
+                     {L">\\Flash\\UsrCfg1.txt\n>\\Flash\\folder\n>\\Flash\\link.txt\n"}, {}}));
+         },
+         [] {}},
+        {L"MFG:FLASH:ERASE_DISK",
+         {{"Flash/folder", "dir"}, {"Flash/locked.txt", "locked.txt"}},
+         [] { Run(L"MFG:FLASH:ERASE_DISK"); },
+         [] { EXPECT_TRUE(fs::is_empty(s_dir / "Flash")); }},
+        {L"MFG:FLASH:SPLASH",
+         {{"Hard Disk/SPLASHBOOT.BMP", "secret.txt"}},
+         [] { Run(L"MFG:FLASH:SPLASH"); },
+         [&] { EXPECT_NE(NorBytes(flashimage::kSplashStart, secret.size()), secret); }},
+        {L"OP:BU",
+         {{"Hard Disk/FULL_IMAGE_OF_P1001.nb0", "secret.txt"}},
+         []
+         {
+             CDataManager::GetInstance()->SetInstrumentSerialNumber(L"P1001");
+             Run(L"OP:BU");
+         },
+         []
+         {
+             const fs::path image = s_dir / "Hard Disk" / "FULL_IMAGE_OF_P1001.nb0";
+             EXPECT_FALSE(fs::is_symlink(image));
+             EXPECT_EQ(fs::file_size(image), 33554432u);
+         }},
+        {L"the operating-system writer",
+         {{"Hard Disk/nk.nb0", "secret.txt"}},
+         [] { EXPECT_FALSE(flashimage::OSDownloadThread(nullptr)); },
+         [&] { EXPECT_NE(NorBytes(flashimage::kOsStart, secret.size()), secret); }},
+        {L"the boot writer",
+         {{"Hard Disk/DBOOT.nb0", "secret.txt"}},
+         [] { EXPECT_FALSE(flashimage::BootDownloadThread(nullptr)); },
+         [&] { EXPECT_NE(NorBytes(flashimage::kBootStart, secret.size()), secret); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(fs::path(c.what).string());
+        TearDown();
+        SetUp();
+        fs::remove_all(outside);
+        fs::create_directories(outside / "dir");
+        std::ofstream(outside / "secret.txt") << secret;
+        std::ofstream(outside / "locked.txt") << "locked";
+        std::ofstream(outside / "dir" / "inner.txt") << "inner";
+        fs::permissions(outside / "locked.txt", fs::perms::owner_read);
+        Put("Flash/UsrCfg1.txt", "one");
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(outside / target, s_dir / link);
+        const auto before = HostTree(outside);
+        c.run();
+        EXPECT_EQ(HostTree(outside), before);
+        c.check();
+    }
+    fs::remove_all(outside);
+}
+
 } // namespace

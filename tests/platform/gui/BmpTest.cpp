@@ -136,5 +136,8 @@ TEST(BmpTest, LoadsADevicePathOfTheDataFolder)
     EXPECT_EQ(bmp->GetBitmapDimension(), CSize(4, 3));
     EXPECT_TRUE(DeleteObject(h));
     EXPECT_EQ(platform::gui::LoadBmpFile(L"\\Windows\\Missing.bmp"), nullptr);
+    // A link is not followed, wherever it leads.
+    std::filesystem::create_symlink(dir / "Windows" / "splash.BMP", dir / "Windows" / "Linked.bmp");
+    EXPECT_EQ(platform::gui::LoadBmpFile(L"\\Windows\\Linked.bmp"), nullptr);
     std::filesystem::remove_all(dir);
 }
