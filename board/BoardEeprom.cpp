@@ -1,8 +1,9 @@
 #include "board/BoardEeprom.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 namespace board
 {
@@ -10,8 +11,17 @@ BoardEeprom::BoardEeprom(std::string path, std::function<bool()> reachable)
     : m_path(std::move(path)), m_reachable(std::move(reachable)), m_mem(kSize, 0xFF)
 {
     if (m_path.empty()) return;
-    std::ifstream in(m_path, std::ios::binary);
-    if (in) in.read(reinterpret_cast<char*>(m_mem.data()), static_cast<std::streamsize>(kSize));
+    // Only a file of its own: a link in its place is not read (and is replaced on save).
+    int fd = ::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::size_t got = 0;
+    while (got < kSize)
+    {
+        ssize_t n = ::read(fd, m_mem.data() + got, kSize - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 bool BoardEeprom::Start(bool read)
@@ -78,13 +88,16 @@ void BoardEeprom::SaveLocked() const
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
     const std::string tmp = m_path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(reinterpret_cast<const char*>(m_mem.data()), static_cast<std::streamsize>(kSize));
-        if (!out) return;
-    }
-    std::filesystem::rename(tmp, m_path, ec);
+    // A fresh temporary (whatever stood there goes, a link included), renamed over the file.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    bool ok = ::write(fd, m_mem.data(), kSize) == static_cast<ssize_t>(kSize);
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        std::filesystem::rename(tmp, m_path, ec);
+    else
+        ::unlink(tmp.c_str());
 }
 
 std::vector<std::uint8_t> BoardEeprom::Contents() const

@@ -98,7 +98,12 @@ void NorFlash::Load()
 {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A link in place of the file is replaced, never written through.
+    struct stat link
+    {
+    };
+    if (::lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) ::unlink(m_path.c_str());
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     struct stat st
     {
     };
