@@ -1,5 +1,6 @@
 #include "platform/xml/Xml.h"
 #include "platform/fs/FileSystem.h"
+#include "ui/shell/DamagedDescriptions.h"
 
 #include <gtest/gtest.h>
 
@@ -87,16 +88,7 @@ TEST(XmlTest, EmptyElementsHaveNoChildren)
 
 TEST(XmlTest, DepthAndTextOfAnyNesting)
 {
-    auto nested = [](int levels, const std::string& inner)
-    {
-        std::string s;
-        for (int i = 0; i < levels; ++i)
-            s += "<n>";
-        s += inner;
-        for (int i = 0; i < levels; ++i)
-            s += "</n>";
-        return s;
-    };
+    using screen_docs::Nested;
     struct Case
     {
         std::string text;
@@ -105,8 +97,8 @@ TEST(XmlTest, DepthAndTextOfAnyNesting)
     } cases[] = {
         {"<a/>", 1, L""},
         {"<a>x<b>y<!--c--><c/></b>z<d><e>w</e></d></a>", 3, L"xyzw"},
-        {"<a>" + nested(100000, "deep") + "<b>after</b></a>", 100001, L"deepafter"},
-        {"<a>" + nested(3, "1") + nested(5, "2") + "</a>", 6, L"12"},
+        {"<a>" + Nested(100000, "deep") + "<b>after</b></a>", 100001, L"deepafter"},
+        {"<a>" + Nested(3, "1") + Nested(5, "2") + "</a>", 6, L"12"},
     };
     for (const auto& c : cases)
     {
