@@ -89,6 +89,13 @@ bool SeedDataFolder(const std::string& dir, const std::string& seed, std::string
     {
         fs::path rel = fs::relative(it->path(), seed, ec);
         fs::path target = fs::path(dir) / rel;
+        // A link in the folder stays as it is: nothing is seeded through it.
+        std::error_code linkEc;
+        if (fs::is_symlink(fs::symlink_status(target, linkEc)))
+        {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
         if (it->is_directory())
             fs::create_directories(target, ec);
         else if (!fs::exists(target))

@@ -171,3 +171,27 @@ TEST(DataFolder, ANewFolderIsSeededAndCanBeRemovedWhole)
     EXPECT_TRUE(fs::exists(tmp / "old" / "keep.txt"));
     fs::remove_all(tmp);
 }
+
+TEST(DataFolder, SeedingNeverWritesThroughALink)
+{
+    fs::path tmp = fs::temp_directory_path() / ("ze-seed-links-" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    for (const char* f : {"Flash/a.txt", "Windows/b.txt", "Windows/c.txt"})
+    {
+        fs::create_directories((tmp / "seed" / f).parent_path());
+        std::ofstream(tmp / "seed" / f) << "seed";
+    }
+    fs::create_directories(tmp / "outside");
+    fs::create_directories(tmp / "data" / "Windows");
+    fs::create_directory_symlink(tmp / "outside", tmp / "data" / "Flash");
+    fs::create_symlink(tmp / "outside" / "b.txt", tmp / "data" / "Windows" / "b.txt");
+
+    std::string err, created;
+    ASSERT_TRUE(SeedDataFolder((tmp / "data").string(), (tmp / "seed").string(), err, &created))
+        << err;
+    EXPECT_TRUE(fs::is_empty(tmp / "outside"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "data" / "Flash"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "data" / "Windows" / "b.txt"));
+    EXPECT_TRUE(fs::exists(tmp / "data" / "Windows" / "c.txt"));
+    fs::remove_all(tmp);
+}
