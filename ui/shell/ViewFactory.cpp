@@ -15,6 +15,8 @@
 #include "ui/controls/menus/StrSelMenu.h"
 #include "ui/controls/menus/SystemSetupMenu.h"
 #include "ui/controls/menus/WLMenus.h"
+#include "ui/controls/popups/ChoicePopups.h"
+#include "ui/controls/popups/ValueEditors.h"
 #include "ui/controls/text/DetectorDisplays.h"
 #include "ui/controls/text/InstrumentDisplays.h"
 #include "ui/controls/text/LabelReadouts.h"
@@ -170,6 +172,17 @@ PMControl* MakeProgressBar(CPMView& view, const CXMLControl& rec, const CRect& r
     return c;
 }
 
+// A pop-up record: the interface fields, the field's creation with no text, and the
+// record's font size (not bold).
+template <class T> PMControl* MakePopup(CPMView& view, const CXMLPopup& rec, const CRect& rect)
+{
+    auto* p = new T;
+    CPMView::FillInterface(*p, rec);
+    p->Create(L"", rect, &view, static_cast<UINT>(rec.GetId()));
+    view.SetChildFont(p, rec.fontSize, FALSE);
+    return p;
+}
+
 // Control types, their classes and (once built) their makers.
 ControlClassRow g_controls[] = {
     {0, "CClrStatic", &MakeAlignedText<CClrStatic>},
@@ -201,9 +214,9 @@ ControlClassRow g_controls[] = {
     {31, "CRangeDisplay", &MakeText<CRangeDisplay>},
     {32, "CWLDisplay", &MakeText<CWLDisplay>},
     {33, "CZeroOffsetDisplay", &MakeAlignedText<CZeroOffsetDisplay>},
-    {34, "CSetMultiplier1Val", nullptr},
-    {35, "CSetMultiplier2Val", nullptr},
-    {37, "CSetOffset1Val", nullptr},
+    {34, "CSetMultiplier1Val", &MakeText<CSetMultiplier1Val>},
+    {35, "CSetMultiplier2Val", &MakeText<CSetMultiplier2Val>},
+    {37, "CSetOffset1Val", &MakeText<CSetOffset1Val>},
     {39, "CHintText", &MakeText<CHintText>},
     {40, "CStatsNumber", &MakeNumeric<CStatsNumber>},
     {41, "CStatUnits", &MakeAlignedText<CStatUnits>},
@@ -213,7 +226,7 @@ ControlClassRow g_controls[] = {
     {45, "CMathType", &MakeText<CMathType>},
     {54, "CSystemSetupMenu", &MakeSystemSetup},
     {58, "C2DPushGraph", &MakePushGraph},
-    {59, "CSetRefVal", nullptr},
+    {59, "CSetRefVal", &MakeText<CSetRefVal>},
     {62, "CRefValDisplay", &MakeAlignedText<CRefValDisplay>},
     {63, "CRefUnitDisplay", &MakeAlignedText<CRefUnitDisplay>},
     {64, "CAmpliBar", &MakeAmpliBar<TRUE>},
@@ -226,11 +239,11 @@ ControlClassRow g_controls[] = {
     {79, "CResponsivityDisplay", &MakeAlignedText<CResponsivityDisplay>},
     {80, "CSerialNumberDisplay", &MakeAlignedText<CSerialNumberDisplay>},
     {81, "CDetTempDisplay", &MakeAlignedText<CDetTempDisplay>},
-    {82, "CSetSamples", nullptr},
-    {83, "CSetDSRate", nullptr},
-    {85, "CSetDSTime", nullptr},
+    {82, "CSetSamples", &MakeText<CSetSamples>},
+    {83, "CSetDSRate", &MakeText<CSetDSRate>},
+    {85, "CSetDSTime", &MakeText<CSetDSTime>},
     {87, "CProgressInfo", &MakeText<CProgressInfo>},
-    {89, "CSetTrigDelay", nullptr},
+    {89, "CSetTrigDelay", &MakeText<CSetTrigDelay>},
     {93, "CBitmapDisplay", &MakeBitmapDisplay},
     {94, "CAttnStat", &MakeText<CAttnStat>},
     {95, "CProgressBar", &MakeProgressBar},
@@ -267,16 +280,25 @@ MenuClassRow g_menus[] = {
 };
 
 PopupClassRow g_popups[] = {
-    {25, "CSetDSModePopup", nullptr},        {36, "CSetOffset1SignPopup", nullptr},
-    {38, "CSetOffset1UnitsPopup", nullptr},  {46, "CSetWLPopup", nullptr},
-    {47, "CSetRangePopup", nullptr},         {48, "CSetRgeTypePopup", nullptr},
-    {49, "CSetPrecTypePopup", nullptr},      {50, "CSetModePopup", nullptr},
-    {51, "CSetAttenPopup", nullptr},         {52, "CSetAnalogFilterPopup", nullptr},
-    {53, "CSetDigitalFilterPopup", nullptr}, {57, "CSetUnitsPopup", nullptr},
-    {60, "CSetRefValUnitsPopup", nullptr},   {61, "CSetRefValUnitsPopup", nullptr},
-    {84, "CSetRateUnitsPopup", nullptr},     {86, "CSetTimeUnitsPopup", nullptr},
-    {88, "CSetTrigEdgePopup", nullptr},      {90, "CSetTrigStartPopup", nullptr},
-    {91, "CSetTrigStopPopup", nullptr},
+    {25, "CSetDSModePopup", &MakePopup<CSetDSModePopup>},
+    {36, "CSetOffset1SignPopup", nullptr},
+    {38, "CSetOffset1UnitsPopup", nullptr},
+    {46, "CSetWLPopup", nullptr},
+    {47, "CSetRangePopup", nullptr},
+    {48, "CSetRgeTypePopup", nullptr},
+    {49, "CSetPrecTypePopup", &MakePopup<CSetPrecTypePopup>},
+    {50, "CSetModePopup", nullptr},
+    {51, "CSetAttenPopup", nullptr},
+    {52, "CSetAnalogFilterPopup", nullptr},
+    {53, "CSetDigitalFilterPopup", nullptr},
+    {57, "CSetUnitsPopup", nullptr},
+    {60, "CSetRefValUnitsPopup", nullptr},
+    {61, "CSetRefValUnitsPopup", nullptr},
+    {84, "CSetRateUnitsPopup", nullptr},
+    {86, "CSetTimeUnitsPopup", nullptr},
+    {88, "CSetTrigEdgePopup", &MakePopup<CSetTrigEdgePopup>},
+    {90, "CSetTrigStartPopup", &MakePopup<CSetTrigStartPopup>},
+    {91, "CSetTrigStopPopup", &MakePopup<CSetTrigStopPopup>},
 };
 
 template <class Row, std::size_t N> Row* Find(Row (&rows)[N], int type)

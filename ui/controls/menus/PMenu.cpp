@@ -33,8 +33,12 @@ std::array<std::uint8_t, kMarkerSize * 4> MarkerBits()
 
 void SubmitChannelCommand(const CString& command)
 {
+    SubmitChannelCommand(CDataManager::GetInstance()->GetChannel(3), command);
+}
+
+void SubmitChannelCommand(int ch, const CString& command)
+{
     CCommandExecutive* exec = CCommandExecutive::GetInstance();
-    const int ch = CDataManager::GetInstance()->GetChannel(3);
     exec->Submit(CString::Formatted(L"PM:CHAN %d", ch + 1), COMM_PORT_LOCAL);
     exec->Submit(command, COMM_PORT_LOCAL);
 }

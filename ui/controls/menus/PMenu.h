@@ -20,6 +20,8 @@ enum MenuCloseReason
 // A front-panel choice of a per-channel setting: "PM:CHAN %d" with the current channel + 1,
 // then the setting's own line, both as the front panel's (source 2) through the executive.
 void SubmitChannelCommand(const CString& command);
+// The same for channel ch (0 A, 1 B): "PM:CHAN %d" with ch + 1, then the command.
+void SubmitChannelCommand(int ch, const CString& command);
 
 // Sets the scheme colours of the control's record indices through the target's colour
 // setters; an index outside the scheme keeps its colour.
