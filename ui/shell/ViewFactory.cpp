@@ -16,6 +16,7 @@
 #include "ui/controls/menus/SystemSetupMenu.h"
 #include "ui/controls/menus/WLMenus.h"
 #include "ui/controls/popups/ChoicePopups.h"
+#include "ui/controls/popups/MenuPopups.h"
 #include "ui/controls/popups/ValueEditors.h"
 #include "ui/controls/text/DetectorDisplays.h"
 #include "ui/controls/text/InstrumentDisplays.h"
@@ -174,13 +175,24 @@ PMControl* MakeProgressBar(CPMView& view, const CXMLControl& rec, const CRect& r
 
 // A pop-up record: the interface fields, the field's creation with no text, and the
 // record's font size (not bold).
-template <class T> PMControl* MakePopup(CPMView& view, const CXMLPopup& rec, const CRect& rect)
+template <class T, class... Args>
+PMControl* MakePopupWith(CPMView& view, const CXMLPopup& rec, const CRect& rect, Args... args)
 {
-    auto* p = new T;
+    auto* p = new T(args...);
     CPMView::FillInterface(*p, rec);
     p->Create(L"", rect, &view, static_cast<UINT>(rec.GetId()));
     view.SetChildFont(p, rec.fontSize, FALSE);
     return p;
+}
+template <class T> PMControl* MakePopup(CPMView& view, const CXMLPopup& rec, const CRect& rect)
+{
+    return MakePopupWith<T>(view, rec, rect);
+}
+// The reference prefix pop-ups of channel A and B differ only in their list's ID.
+template <UINT ListId>
+PMControl* MakeRefUnitsPopup(CPMView& view, const CXMLPopup& rec, const CRect& rect)
+{
+    return MakePopupWith<CSetRefValUnitsPopup>(view, rec, rect, ListId);
 }
 
 // Control types, their classes and (once built) their makers.
@@ -281,21 +293,21 @@ MenuClassRow g_menus[] = {
 
 PopupClassRow g_popups[] = {
     {25, "CSetDSModePopup", &MakePopup<CSetDSModePopup>},
-    {36, "CSetOffset1SignPopup", nullptr},
-    {38, "CSetOffset1UnitsPopup", nullptr},
-    {46, "CSetWLPopup", nullptr},
-    {47, "CSetRangePopup", nullptr},
-    {48, "CSetRgeTypePopup", nullptr},
+    {36, "CSetOffset1SignPopup", &MakePopup<CSetOffset1SignPopup>},
+    {38, "CSetOffset1UnitsPopup", &MakePopup<CSetOffset1UnitsPopup>},
+    {46, "CSetWLPopup", &MakePopup<CSetWLPopup>},
+    {47, "CSetRangePopup", &MakePopup<CSetRangePopup>},
+    {48, "CSetRgeTypePopup", &MakePopup<CSetRgeTypePopup>},
     {49, "CSetPrecTypePopup", &MakePopup<CSetPrecTypePopup>},
-    {50, "CSetModePopup", nullptr},
-    {51, "CSetAttenPopup", nullptr},
-    {52, "CSetAnalogFilterPopup", nullptr},
-    {53, "CSetDigitalFilterPopup", nullptr},
-    {57, "CSetUnitsPopup", nullptr},
-    {60, "CSetRefValUnitsPopup", nullptr},
-    {61, "CSetRefValUnitsPopup", nullptr},
-    {84, "CSetRateUnitsPopup", nullptr},
-    {86, "CSetTimeUnitsPopup", nullptr},
+    {50, "CSetModePopup", &MakePopup<CSetModePopup>},
+    {51, "CSetAttenPopup", &MakePopup<CSetAttenPopup>},
+    {52, "CSetAnalogFilterPopup", &MakePopup<CSetAnalogFilterPopup>},
+    {53, "CSetDigitalFilterPopup", &MakePopup<CSetDigitalFilterPopup>},
+    {57, "CSetUnitsPopup", &MakePopup<CSetUnitsPopup>},
+    {60, "CSetRefValUnitsPopup", &MakeRefUnitsPopup<1151>},
+    {61, "CSetRefValUnitsPopup", &MakeRefUnitsPopup<1152>},
+    {84, "CSetRateUnitsPopup", &MakePopup<CSetRateUnitsPopup>},
+    {86, "CSetTimeUnitsPopup", &MakePopup<CSetTimeUnitsPopup>},
     {88, "CSetTrigEdgePopup", &MakePopup<CSetTrigEdgePopup>},
     {90, "CSetTrigStartPopup", &MakePopup<CSetTrigStartPopup>},
     {91, "CSetTrigStopPopup", &MakePopup<CSetTrigStopPopup>},

@@ -170,6 +170,7 @@ public:
     // The program's own maker of a type replaced here.
     ControlMaker Original(int type) const { return m_controls.at(type); }
     MenuMaker OriginalMenu() const { return m_menu; }
+    PopupMaker OriginalPopup(int type) const { return m_popups.at(type); }
 
 private:
     std::map<int, ControlMaker> m_controls;
