@@ -31,6 +31,14 @@ bool PartlyFilled(int ch)
     return store && store->IsPartlyFilled();
 }
 
+// The creation set-up of a float editor.
+void SetUp(COwnFloatEdit& field, int decimals, float maximum, float value)
+{
+    field.SetDecimals(decimals);
+    field.SetMaximum(maximum);
+    field.SetFloatValue(value);
+}
+
 bool StartsOrEndsEdit(UINT nChar)
 {
     return nChar == VK_RETURN || nChar == VK_F4;
@@ -75,6 +83,17 @@ bool CDataStoreEditor::Refused() const
     return !m_enabled || PartlyFilled(Channel());
 }
 
+void CDataStoreEditor::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!StartsOrEndsEdit(nChar))
+    {
+        CValueEditor<COwnFloatEdit>::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    if (Refused()) return;
+    Applying(nChar, nRepCnt, nFlags, [this] { Store(); });
+}
+
 void CDataStoreEditor::ShowNotApplicable()
 {
     m_enabled = FALSE;
@@ -94,9 +113,7 @@ float CSetDSTime::ScaleToTimeUnits(int ch, double x)
 int CSetDSRate::OnCreate(LPCREATESTRUCT cs)
 {
     if (CDataStoreEditor::OnCreate(cs) < 0) return -1;
-    SetDecimals(1);
-    SetMaximum(99999.9f);
-    SetFloatValue(0.1f);
+    SetUp(*this, 1, 99999.9f, 0.1f);
     return 0;
 }
 
@@ -117,17 +134,6 @@ void CSetDSRate::SetValue(BOOL bForce)
     }
     m_enabled = TRUE;
     SetFloatValue(ScaleToRateUnits(ch, static_cast<double>(s) * n));
-}
-
-void CSetDSRate::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
-{
-    if (!StartsOrEndsEdit(nChar))
-    {
-        CDataStoreEditor::OnKeyDown(nChar, nRepCnt, nFlags);
-        return;
-    }
-    if (Refused()) return;
-    Applying(nChar, nRepCnt, nFlags, [this] { Store(); });
 }
 
 void CSetDSRate::Store()
@@ -157,9 +163,7 @@ void CSetDSRate::Store()
 int CSetDSTime::OnCreate(LPCREATESTRUCT cs)
 {
     if (CDataStoreEditor::OnCreate(cs) < 0) return -1;
-    SetDecimals(4);
-    SetMaximum(99999.9f);
-    SetFloatValue(1.0f);
+    SetUp(*this, 4, 99999.9f, 1.0f);
     return 0;
 }
 
@@ -181,17 +185,6 @@ void CSetDSTime::SetValue(BOOL bForce)
     }
     m_enabled = TRUE;
     SetFloatValue(ScaleToTimeUnits(ch, d));
-}
-
-void CSetDSTime::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
-{
-    if (!StartsOrEndsEdit(nChar))
-    {
-        CDataStoreEditor::OnKeyDown(nChar, nRepCnt, nFlags);
-        return;
-    }
-    if (Refused()) return;
-    Applying(nChar, nRepCnt, nFlags, [this] { Store(); });
 }
 
 void CSetDSTime::Store()
@@ -220,9 +213,7 @@ void CSetDSTime::Store()
 int CSetMultiplierVal::OnCreate(LPCREATESTRUCT cs)
 {
     if (CValueEditor<COwnFloatEdit>::OnCreate(cs) < 0) return -1;
-    SetDecimals(4);
-    SetMaximum(99999.9f);
-    SetFloatValue(1.0f);
+    SetUp(*this, 4, 99999.9f, 1.0f);
     return 0;
 }
 
@@ -271,12 +262,6 @@ void CSetMultiplier2Val::StoreValue(CDataManager* dm, int channel, float value)
 
 namespace
 {
-void SetUpFourDecimals(COwnFloatEdit& field, float maximum, float value)
-{
-    field.SetDecimals(4);
-    field.SetMaximum(maximum);
-    field.SetFloatValue(value);
-}
 
 // Shows v when it changed or when forced.
 void ShowChanged(COwnFloatEdit& field, float& shown, float v, BOOL bForce)
@@ -290,7 +275,7 @@ void ShowChanged(COwnFloatEdit& field, float& shown, float v, BOOL bForce)
 int CSetOffset1Val::OnCreate(LPCREATESTRUCT cs)
 {
     if (CValueEditor<COwnFloatEdit>::OnCreate(cs) < 0) return -1;
-    SetUpFourDecimals(*this, 99999.9f, 1.0f);
+    SetUp(*this, 4, 99999.9f, 1.0f);
     return 0;
 }
 
@@ -324,7 +309,7 @@ void CSetOffset1Val::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 int CSetRefVal::OnCreate(LPCREATESTRUCT cs)
 {
     if (CValueEditor<COwnFloatEdit>::OnCreate(cs) < 0) return -1;
-    SetUpFourDecimals(*this, 99999.9f, 1.0f);
+    SetUp(*this, 4, 99999.9f, 1.0f);
     return 0;
 }
 
@@ -365,7 +350,7 @@ void CSetRefVal::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 int CSetTrigDelay::OnCreate(LPCREATESTRUCT cs)
 {
     if (CValueEditor<COwnFloatEdit>::OnCreate(cs) < 0) return -1;
-    SetUpFourDecimals(*this, 10000.0f, 0.0f);
+    SetUp(*this, 4, 10000.0f, 0.0f);
     return 0;
 }
 

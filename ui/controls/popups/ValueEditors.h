@@ -47,8 +47,12 @@ class CDataStoreEditor : public CValueEditor<COwnFloatEdit>
 public:
     BOOL IsEnabled() const { return m_enabled; }
     using CValueEditor<COwnFloatEdit>::SetValue;
+    // Enter and F4 store (also the one that starts the edit) unless refused; other keys
+    // go to the edit field.
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
 protected:
+    virtual void Store() = 0;
     // x milliseconds in unit u (0 ms, 1 s, 2 min, 3 h), u moved up while the number is
     // 100000 or more and down while it is below 0.1; a changed unit is stored by store.
     static float ScaleToUnits(int ch, double x, unsigned int u,
@@ -69,10 +73,9 @@ public:
     void SetValue(BOOL bForce) override;
     using CDataStoreEditor::SetValue;
     int OnCreate(LPCREATESTRUCT cs) override;
-    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
 private:
-    void Store();
+    void Store() override;
 
     float m_shownTime = -1.0f;
     unsigned int m_shownInterval = 0;
@@ -89,10 +92,9 @@ public:
     void SetValue(BOOL bForce) override;
     using CDataStoreEditor::SetValue;
     int OnCreate(LPCREATESTRUCT cs) override;
-    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
 private:
-    void Store();
+    void Store() override;
 
     double m_shown = -1.0;
 };
