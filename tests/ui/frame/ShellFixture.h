@@ -169,6 +169,17 @@ public:
 
     // The program's own maker of a type replaced here.
     ControlMaker Original(int type) const { return m_controls.at(type); }
+    // The program's own makers of every type replaced here, until the fixture ends.
+    void UseProgramMakers() const
+    {
+        for (const auto& [t, m] : m_controls)
+            view_factory::OverrideControlMaker(t, m);
+        for (const auto& [t, m] : m_softKeys)
+            view_factory::OverrideSoftKeyMaker(t, m);
+        for (const auto& [t, m] : m_popups)
+            view_factory::OverridePopupMaker(t, m);
+        view_factory::OverrideMenuMaker(-1, m_menu);
+    }
     MenuMaker OriginalMenu() const { return m_menu; }
     PopupMaker OriginalPopup(int type) const { return m_popups.at(type); }
 

@@ -1,0 +1,321 @@
+// A walk through the shipped screen description by the keys each view binds, from the
+// home view: every view is reached, shows without an error, and has a key back toward
+// home. And the factory's types the file does not use yet.
+#include "SettingMenuFixture.h"
+
+#include "instrument/PowerManagement.h"
+#include "platform/kernel/Debug.h"
+#include "ui/controls/menus/DisplayMenus.h"
+#include "ui/shell/ScreenTables.h"
+#include "ui/shell/XMLReader.h"
+
+#include <fstream>
+#include <map>
+#include <queue>
+#include <set>
+#include <sstream>
+
+using namespace menutest;
+
+namespace
+{
+std::string ShippedText()
+{
+    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+unsigned int CommandCode(const std::wstring& tag)
+{
+    for (const CommandTag& t : kCommandTags)
+        if (tag == t.tag) return t.code;
+    return 0;
+}
+
+// Views the program switches to by itself, never by a key of another view.
+struct ProgramView
+{
+    int view;
+    const char* why;
+    bool leftByEscape; // Escape leads back to the view shown before
+};
+constexpr ProgramView kProgramViews[] = {
+    {1, "start-up, until housekeeping shows the home view", false},
+    {110, "firmware download question, on a new program file on the USB drive", true},
+    {114, "operating-system download question", true},
+    {118, "boot-loader download question", true},
+};
+const ProgramView* ProgramViewOf(int view)
+{
+    for (const ProgramView& p : kProgramViews)
+        if (p.view == view) return &p;
+    return nullptr;
+}
+
+// A step of the walk: keys pressed one after the other.
+using Move = std::vector<UINT>;
+
+std::string Describe(const Move& m)
+{
+    std::string s;
+    for (UINT k : m)
+    {
+        if (!s.empty()) s += ' ';
+        if (k >= VK_F1 && k <= VK_F12)
+            s += "F" + std::to_string(k - VK_F1 + 1);
+        else if (k == VK_ESCAPE)
+            s += "Esc";
+        else if (k == VK_RETURN)
+            s += "Enter";
+        else if (k == VK_DOWN)
+            s += "Down";
+        else if (k >= 'A' && k <= 'Z')
+            s += static_cast<char>(k);
+        else
+            s += std::to_string(k);
+    }
+    return s;
+}
+
+// True when a key's commands change the view: a view number, the one before, standby,
+// or the No of a download question.
+bool Navigates(const CKeyCommand& list)
+{
+    static const unsigned int change = CommandCode(L"CHANGEVI");
+    static const unsigned int previous = CommandCode(L"PREVIOUS");
+    static const unsigned int standby = CommandCode(L"STANDBY");
+    static const unsigned int download = CommandCode(L"DOWNLOAD");
+    for (int i = 0; i < list.GetCount(); ++i)
+    {
+        const VCmdStruct step = list.GetCommand(i);
+        if (step.code == change || step.code == previous || step.code == standby) return true;
+        if (step.code == download && step.param == 0) return true;
+    }
+    return false;
+}
+
+class ScreenWalkTest : public SettingMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingMenuTest::SetUp();
+        DM()->SetDetectorType(0, 1);
+        DM()->SetMode(0, MODE_CW_CONTINUOUS);
+        DM()->SetUnits(0, UNITS_WATTS);
+        DM()->SetMeasView(100);
+    }
+    void TearDown() override
+    {
+        DM()->SetMeasView(100);
+        DM()->SetDetectorType(0, 0);
+        DM()->SetMode(0, MODE_NONE);
+        SettingMenuTest::TearDown();
+    }
+    CMainFrame* StartShipped()
+    {
+        m_makers.UseProgramMakers();
+        m_frame = Start(ShippedText());
+        if (m_frame) m_frame->SwitchView(101);
+        platform::gui::PumpMessages();
+        TakeLines();
+        return m_frame;
+    }
+    int Shown() const { return m_frame->GetCurrentView()->GetViewID(); }
+    // A key as the front panel delivers it: to the window with the focus.
+    void Press(UINT vk)
+    {
+        platform::gui::PostKey(vk, true);
+        platform::gui::PostKey(vk, false);
+        platform::gui::PumpMessages();
+    }
+    // The home view, as after start-up, then the moves.
+    void Replay(const std::vector<Move>& path)
+    {
+        DM()->SetMeasView(100);
+        DM()->SetCurrentChannel(0);
+        if (DM()->GetPwrMgmtState() != PWR_MGMT_ON) Press(VK_ESCAPE); // wakes from standby
+        m_frame->SwitchView(101);
+        platform::gui::PumpMessages();
+        for (const Move& m : path)
+            for (UINT k : m)
+                Press(k);
+    }
+    // One refresh and paint of the shown view: a read-out that throws logs it.
+    void ShowFully()
+    {
+        m_frame->GetCurrentView()->Refresh(TRUE);
+        platform::gui::PaintNow();
+    }
+    // The keys of a view that change the view, and the display-mode choices of its menus.
+    static std::vector<Move> Moves(CPMView* v)
+    {
+        std::vector<Move> out;
+        for (PMControl* c : v->SoftKeys())
+            if (auto* key = dynamic_cast<CSoftKey*>(c); key && Navigates(*key->GetCommands()))
+                out.push_back({static_cast<UINT>(key->GetKeyCode())});
+        for (const auto& kc : v->KeyCommands())
+            if (Navigates(*kc)) out.push_back({static_cast<UINT>(kc->GetKeyCode())});
+        if (v->GetViewID() == CPowerManagement::kStandbyView)
+            out.push_back({VK_ESCAPE}); // any key wakes the instrument
+        for (PMControl* c : v->Menus())
+            if (dynamic_cast<CDisplayModeMenu*>(c))
+                for (int i = 1; CDisplayModeMenu::ViewOfItem(i) != 0; ++i)
+                {
+                    Move m(static_cast<size_t>(i), VK_DOWN);
+                    m.push_back(VK_RETURN);
+                    out.push_back(m);
+                }
+        return out;
+    }
+    static bool IsWayBack(const Move& m)
+    {
+        return m.size() == 1 && (m[0] == VK_ESCAPE || (m[0] >= VK_F1 && m[0] <= VK_F12));
+    }
+};
+} // namespace
+
+TEST_F(ScreenWalkTest, EveryViewIsReachedFromHomeByKeysAndHasAWayBack)
+{
+    ASSERT_NE(StartShipped(), nullptr) << "a type of the file was refused";
+    platform::debug::Capture debug;
+    ASSERT_EQ(Shown(), 100);
+
+    struct Edge
+    {
+        Move move;
+        int to;
+    };
+    std::map<int, std::vector<Move>> pathTo{{100, {}}};
+    std::map<int, std::vector<Edge>> edges;
+    std::queue<int> todo;
+    todo.push(100);
+    while (!todo.empty())
+    {
+        const int from = todo.front();
+        todo.pop();
+        Replay(pathTo[from]);
+        ASSERT_EQ(Shown(), from) << "the path to a view no longer leads there";
+        ShowFully();
+        for (const Move& m : Moves(m_frame->GetCurrentView()))
+        {
+            Replay(pathTo[from]);
+            for (UINT k : m)
+                Press(k);
+            const int to = Shown();
+            edges[from].push_back({m, to});
+            if (!pathTo.count(to))
+            {
+                pathTo[to] = pathTo[from];
+                pathTo[to].push_back(m);
+                todo.push(to);
+            }
+        }
+    }
+
+    std::vector<std::string> unreached, noWayBack;
+    for (CPMView* v : m_frame->Views())
+    {
+        const int id = v->GetViewID();
+        std::string path;
+        if (!pathTo.count(id))
+        {
+            if (!ProgramViewOf(id)) unreached.push_back(std::to_string(id));
+            continue;
+        }
+        for (const Move& m : pathTo[id])
+            path += (path.empty() ? "" : ", ") + Describe(m);
+        std::cout << "view " << id << ": " << (path.empty() ? "home" : path) << "\n";
+        if (id == 100) continue;
+        bool back = false;
+        for (const Edge& e : edges[id])
+            back = back || (IsWayBack(e.move) && pathTo.count(e.to) &&
+                            pathTo[e.to].size() < pathTo[id].size());
+        if (!back) noWayBack.push_back(std::to_string(id));
+    }
+    EXPECT_TRUE(unreached.empty())
+        << "views no key leads to: " << ::testing::PrintToString(unreached);
+    EXPECT_TRUE(noWayBack.empty())
+        << "views without a way back: " << ::testing::PrintToString(noWayBack);
+
+    // The views the program shows by itself: each shows, and Escape returns where it was.
+    for (const ProgramView& p : kProgramViews)
+    {
+        SCOPED_TRACE(p.why);
+        ASSERT_NE(ViewNumbered(m_frame, p.view), nullptr);
+        Replay({});
+        m_frame->SwitchView(p.view);
+        platform::gui::PumpMessages();
+        ASSERT_EQ(Shown(), p.view);
+        ShowFully();
+        if (!p.leftByEscape) continue;
+        Press(VK_ESCAPE);
+        EXPECT_EQ(Shown(), 100);
+    }
+
+    for (const std::wstring& line : debug.Lines())
+        ADD_FAILURE() << "logged: " << CString(line.c_str()).ToUtf8();
+}
+
+TEST_F(ScreenWalkTest, StandbyKeyShowsTheStandbyViewAndAKeyWakesIt)
+{
+    ASSERT_NE(StartShipped(), nullptr);
+    Replay({});
+    Press(VK_F4); // Standby
+    EXPECT_EQ(Shown(), CPowerManagement::kStandbyView);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Shown(), 100);
+    EXPECT_EQ(DM()->GetPwrMgmtState(), PWR_MGMT_ON);
+}
+
+// Built soft-key types the shipped file has no key of yet.
+const std::set<std::string> kNotPlacedYet = {
+    "soft key 67 CDigFiltKey",     "soft key 69 CAnalFiltKey",  "soft key 70 CAnPlusDigKey",
+    "soft key 92 CSoftTriggerKey", "soft key 96 CDoNothingKey", "soft key 106 CDSEnStateKey",
+};
+
+// Every type of the factory's tables that has a class should appear in the shipped file on
+// a one- or a two-channel instrument; the test lists those that do not, and fails when
+// that list is not the known one.
+TEST_F(ScreenWalkTest, EveryBuiltTypeOfTheFactoryIsUsedByTheShippedFile)
+{
+    m_makers.UseProgramMakers();
+    std::set<int> controls, softKeys, menus, popups;
+    for (int channels : {1, 2})
+    {
+        CXMLReader reader;
+        reader.LoadText(ShippedText(), channels);
+        for (const auto& v : reader.GetViews())
+        {
+            for (const auto& c : v->controls)
+                controls.insert(c->type);
+            for (const auto& k : v->softKeys)
+                softKeys.insert(k->type);
+            for (const auto& m : v->menus)
+                menus.insert(m->type);
+            for (const auto& p : v->popups)
+                popups.insert(p->type);
+        }
+    }
+    std::set<int> codes; // every type a file can name
+    for (const TypeName& t : kTypeNames)
+        codes.insert(t.code);
+
+    std::set<std::string> unused;
+    for (int t : codes)
+    {
+        if (auto* r = view_factory::FindControl(t); r && r->make && !controls.count(t))
+            unused.insert("control " + std::to_string(t) + " " + r->className);
+        if (auto* r = view_factory::FindSoftKey(t); r && r->make && !softKeys.count(t))
+            unused.insert("soft key " + std::to_string(t) + " " + r->className);
+        if (auto* r = view_factory::FindMenu(t); r->type == t && r->make && !menus.count(t))
+            unused.insert("menu " + std::to_string(t) + " " + r->className);
+        if (auto* r = view_factory::FindPopup(t); r && r->make && !popups.count(t))
+            unused.insert("pop-up " + std::to_string(t) + " " + r->className);
+    }
+    std::cout << "types the shipped file does not use: " << ::testing::PrintToString(unused)
+              << "\n";
+    EXPECT_EQ(unused, kNotPlacedYet);
+}
