@@ -23,6 +23,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -266,6 +267,18 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
 
+    // The screen description the program ships.
+    static std::string ShippedScreens()
+    {
+        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // An identity file whose model makes a one-channel instrument.
+    void WriteOneChannelIdentity()
+    {
+        std::ofstream(m_dir / "Flash" / "UsrCfg0.txt", std::ios::binary)
+            << "[SYSTEM]\r\nModel:\t1919\r\nEnd of File\r\n";
+    }
     void WriteScreens(const std::string& xml)
     {
         std::ofstream(m_dir / "Flash" / "XMLFile1.xml", std::ios::binary) << xml;

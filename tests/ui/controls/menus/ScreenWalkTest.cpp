@@ -9,24 +9,14 @@
 #include "ui/shell/ScreenTables.h"
 #include "ui/shell/XMLReader.h"
 
-#include <fstream>
 #include <map>
 #include <queue>
 #include <set>
-#include <sstream>
 
 using namespace menutest;
 
 namespace
 {
-std::string ShippedText()
-{
-    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 unsigned int CommandCode(const std::wstring& tag)
 {
     for (const CommandTag& t : kCommandTags)
@@ -114,10 +104,12 @@ protected:
         DM()->SetMode(0, MODE_NONE);
         SettingMenuTest::TearDown();
     }
-    CMainFrame* StartShipped()
+    // The shipped file on an instrument of the given channels (the identity file's model).
+    CMainFrame* StartShipped(int channels = 2)
     {
+        if (channels == 1) WriteOneChannelIdentity();
         m_makers.UseProgramMakers();
-        m_frame = Start(ShippedText());
+        m_frame = Start(ShippedScreens());
         if (m_frame) m_frame->SwitchView(101);
         platform::gui::PumpMessages();
         TakeLines();
@@ -175,11 +167,16 @@ protected:
         return m.size() == 1 && (m[0] == VK_ESCAPE || (m[0] >= VK_F1 && m[0] <= VK_F12));
     }
 };
+
+class ScreenWalkByChannelsTest : public ScreenWalkTest, public ::testing::WithParamInterface<int>
+{
+};
 } // namespace
 
-TEST_F(ScreenWalkTest, EveryViewIsReachedFromHomeByKeysAndHasAWayBack)
+TEST_P(ScreenWalkByChannelsTest, EveryViewIsReachedFromHomeByKeysAndHasAWayBack)
 {
-    ASSERT_NE(StartShipped(), nullptr) << "a type of the file was refused";
+    ASSERT_NE(StartShipped(GetParam()), nullptr) << "a type of the file was refused";
+    ASSERT_EQ(DM()->GetAnalogChan(), GetParam());
     platform::debug::Capture debug;
     ASSERT_EQ(Shown(), 100);
 
@@ -286,7 +283,7 @@ TEST_F(ScreenWalkTest, EveryBuiltTypeOfTheFactoryIsUsedByTheShippedFile)
     for (int channels : {1, 2})
     {
         CXMLReader reader;
-        reader.LoadText(ShippedText(), channels);
+        reader.LoadText(ShippedScreens(), channels);
         for (const auto& v : reader.GetViews())
         {
             for (const auto& c : v->controls)
@@ -318,4 +315,47 @@ TEST_F(ScreenWalkTest, EveryBuiltTypeOfTheFactoryIsUsedByTheShippedFile)
     std::cout << "types the shipped file does not use: " << ::testing::PrintToString(unused)
               << "\n";
     EXPECT_EQ(unused, kNotPlacedYet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ScreenWalkByChannelsTest, ::testing::Values(1, 2));
+
+// What only a second channel has: its read-outs, its head's data, its keys and labels.
+constexpr int kChannelBTypes[] = {103, 104, 105}; // head B's model, serial number, cal date
+const CString kChannelBTexts[] = {L"B", L"Detector B", L"Store B"};
+
+TEST_F(ScreenWalkTest, OneChannelInstrumentShowsNoChannelBControl)
+{
+    ASSERT_NE(StartShipped(1), nullptr);
+    ASSERT_EQ(DM()->GetAnalogChan(), 1);
+    static const unsigned int storeB = CommandCode(L"STRREFB");
+    for (CPMView* v : m_frame->Views())
+    {
+        const int id = v->GetViewID();
+        SCOPED_TRACE("view " + std::to_string(id));
+        if (id == CPowerManagement::kStandbyView) continue; // a picture only
+        m_frame->SwitchView(id);
+        platform::gui::PumpMessages();
+        ASSERT_EQ(Shown(), id);
+        ShowFully();
+        platform::gui::probe::SavePng(
+            edittest::ScreenPath("one-channel-view-" + std::to_string(id) + ".png"));
+        for (PMControl* c : v->Controls())
+        {
+            EXPECT_NE(c->m_channel, 1) << "control " << c->m_controlId << " reads channel B";
+            for (int t : kChannelBTypes)
+                EXPECT_NE(c->m_type, t) << "control " << c->m_controlId;
+        }
+        for (PMControl* c : v->SoftKeys())
+            if (auto* key = dynamic_cast<CSoftKey*>(c))
+                for (int s : {1, 0}) // both command lists, the first state last
+                {
+                    key->SetState(s, FALSE);
+                    CKeyCommand* list = key->GetCommands();
+                    for (int i = 0; i < list->GetCount(); ++i)
+                        EXPECT_NE(list->GetCommand(i).code, storeB)
+                            << "soft key " << key->m_controlId;
+                }
+        for (const CString& t : kChannelBTexts)
+            EXPECT_FALSE(platform::gui::probe::FindText(t)) << t.ToUtf8();
+    }
 }

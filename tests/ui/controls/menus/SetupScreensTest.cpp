@@ -8,9 +8,6 @@
 #include "ui/controls/menus/MeasurementMenus.h"
 #include "ui/controls/menus/SystemSetupMenu.h"
 
-#include <fstream>
-#include <sstream>
-
 using namespace menutest;
 namespace probe = platform::gui::probe;
 
@@ -23,10 +20,7 @@ protected:
     {
         for (int type : TestMakers::kControlTypes) // the program's own labels and readings
             view_factory::OverrideControlMaker(type, m_makers.Original(type));
-        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        m_frame = Start(text.str());
+        m_frame = Start(ShippedScreens());
         if (m_frame) m_frame->SwitchView(101);
         platform::gui::PumpMessages();
         TakeLines();
