@@ -392,10 +392,8 @@ private:
 };
 thread_local GatePort::ExitNotice GatePort::t_exitNotice;
 
-// A fresh gate for each test; the old ones stay until the process ends, as a stopped
-// stream may still be leaving one.
-std::vector<std::unique_ptr<GatePort>> g_gates;
-GatePort* g_gate = nullptr;
+// A fresh gate for each test.
+std::unique_ptr<GatePort> g_gate;
 
 class Streaming : public DetectorFixture
 {
@@ -403,8 +401,8 @@ protected:
     void SetUp() override
     {
         DetectorFixture::SetUp();
-        g_gate = g_gates.emplace_back(std::make_unique<GatePort>()).get();
-        Sink(COMM_PORT_COM2).ForwardTo(g_gate);
+        g_gate = std::make_unique<GatePort>();
+        Sink(COMM_PORT_COM2).ForwardTo(g_gate.get());
     }
     void TearDown() override
     {
@@ -415,6 +413,17 @@ protected:
             EXPECT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
         }
         Sink(COMM_PORT_COM2).ForwardTo(nullptr);
+        // A stream thread still tells its gate of its end after its handle is signalled:
+        // the gate goes only once every thread that wrote to it has left.
+        bool left = true;
+        for (const auto& line : g_gate->Lines())
+            if (line.thread != std::this_thread::get_id() && !g_gate->WaitExited(line.thread))
+                left = false;
+        EXPECT_TRUE(left);
+        if (left)
+            g_gate.reset();
+        else
+            (void)g_gate.release(); // a writer is still inside: keep the gate for it
         DetectorFixture::TearDown();
     }
 

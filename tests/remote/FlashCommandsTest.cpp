@@ -10,6 +10,7 @@
 #include "remote/commands/FlashCommands.h"
 #include "ui/shell/ViewMessages.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,27 @@ namespace
 {
 using Replies = std::vector<std::wstring>;
 using Errors = std::vector<int>;
+
+// The board's flash seen through a device that notes how far it has been read.
+class ReadExtent : public board::MmioDevice
+{
+public:
+    explicit ReadExtent(board::MmioDevice& nor) : m_nor(nor) {}
+    std::uint32_t Read(std::uint32_t phys, unsigned width) override
+    {
+        if (phys + width > m_end) m_end = phys + width;
+        return m_nor.Read(phys, width);
+    }
+    void Write(std::uint32_t phys, std::uint32_t value, unsigned width) override
+    {
+        m_nor.Write(phys, value, width);
+    }
+    std::uint32_t End() const { return m_end; }
+
+private:
+    board::MmioDevice& m_nor;
+    std::atomic<std::uint32_t> m_end{0};
+};
 
 // A host on COM2, a board with a NOR flash and a data folder with a drive, on the
 // simulated clock. Hint text, serial number and the drive are put back after each test.
@@ -269,12 +291,14 @@ TEST_F(FlashCommands, BackupStopsAtTheFirstFailedWrite)
 {
     CDataManager::GetInstance()->SetInstrumentSerialNumber(L"P2");
     platform::fs::fault::FailWritesAfter(0x80000 + 10, L"FULL_IMAGE");
-    const std::uint64_t t0 = platform::clock::NowMs();
+    ReadExtent nor(*m_nor);
+    m_board->SetNorFlash(&nor);
     flashimage::BackUpFlash();
-    // 500 ms, three sections of 10 ms, 1 s for the failure, 1 s at the end; going on
-    // would have slept 10 ms for each of the 128 sections.
-    EXPECT_LT(platform::clock::NowMs() - t0, 3000u);
+    m_board->SetNorFlash(m_nor.get());
     platform::fs::fault::ClearWriteFailure();
+    // The section whose write failed is the last one read; going on would have read
+    // all 128.
+    EXPECT_EQ(nor.End(), 3 * flashimage::kSection);
     // Two sections and the start of the third; nothing after the failure.
     EXPECT_EQ(fs::file_size(s_dir / "Hard Disk" / "FULL_IMAGE_OF_P2.nb0"), 0x80000u + 10);
     EXPECT_EQ(Hint(), L"Ready");
