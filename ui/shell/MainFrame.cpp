@@ -1,8 +1,8 @@
 #include "ui/shell/MainFrame.h"
 
-#include "datamap/Version.h"
 #include "datamap/DataManager.h"
 #include "datamap/QuorException.h"
+#include "datamap/Version.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/FlashInterface.h"
 #include "instrument/MeasurementEngine.h"
@@ -184,7 +184,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         },
         [](int n)
         {
-            if (CMainFrame* f = GetMainFrame()) f->SetScheme(n);
+            // Recolouring writes the controls' colours: it runs on the user-interface thread.
+            if (CMainFrame* f = GetMainFrame(); f && f->m_hWnd)
+                ::SendMessage(f->m_hWnd, WM_PM_SETSCHEME, static_cast<WPARAM>(n), 0);
         });
 
     CString banner;
@@ -192,6 +194,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
                   L"Version:%d.%d.%d.%d %s %s\n",
                   kVersionMajor, kVersionMinor, kVersionBuild, 0, BuildDateText(), BuildTimeText());
     OutputDebugString(banner.GetString());
+    return 0;
+}
+
+LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_PM_SETSCHEME) return CFrameWnd::WindowProc(msg, wParam, lParam);
+    SetScheme(static_cast<int>(wParam));
     return 0;
 }
 
@@ -257,15 +266,16 @@ void CMainFrame::SwitchToPreviousView()
 
 COLORREF CMainFrame::GetSchemeColor(int colorIndex) const
 {
-    if (m_schemeIndex < 0 || m_schemeIndex >= static_cast<int>(m_schemeTables.size())) return 0;
+    const int scheme = GetSchemeIndex();
+    if (scheme < 0 || scheme >= static_cast<int>(m_schemeTables.size())) return 0;
     if (colorIndex < 0 || colorIndex >= kSchemeColors) return 0;
-    return (*m_schemeTables[static_cast<size_t>(m_schemeIndex)])[static_cast<size_t>(colorIndex)];
+    return (*m_schemeTables[static_cast<size_t>(scheme)])[static_cast<size_t>(colorIndex)];
 }
 
 void CMainFrame::SetScheme(int n)
 {
     if (n < 0 || n >= static_cast<int>(m_schemeTables.size()) || n == m_schemeIndex) return;
-    m_schemeIndex = n;
+    m_schemeIndex.store(n, std::memory_order_relaxed);
     for (CPMView* v : m_views)
         v->ApplyColorScheme();
     CDataManager::GetInstance()->SetSettingsChanged(1);

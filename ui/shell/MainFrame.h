@@ -12,6 +12,9 @@
 class CPMView;
 class CQuorException;
 
+// Sent to the frame: apply colour scheme wParam.
+constexpr UINT WM_PM_SETSCHEME = WM_APP + 40;
+
 class CMainFrame : public CFrameWnd
 {
 public:
@@ -24,6 +27,7 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnSetFocus(CWnd* oldWnd) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     CPMView* GetCurrentView() const;
     // Shows the view with that number (101: the one MEASVIEW names); returns the number
@@ -33,7 +37,8 @@ public:
     int GetPreviousViewNumber() const { return m_previousView; }
 
     COLORREF GetSchemeColor(int colorIndex) const;
-    int GetSchemeIndex() const { return m_schemeIndex; }
+    int GetSchemeIndex() const { return m_schemeIndex.load(std::memory_order_relaxed); }
+    // User-interface thread; other threads go through SetColorScheme, which sends it here.
     void SetScheme(int n);
     void GetSchemeNames(std::vector<CString>& out) const;
 
@@ -53,7 +58,7 @@ private:
     std::vector<CPMView*> m_views;
     std::vector<std::shared_ptr<SchemeTable>> m_schemeTables;
     std::vector<CString> m_schemeNames;
-    int m_schemeIndex = 0;
+    std::atomic<int> m_schemeIndex{0}; // read by the settings code on other threads
     CWinThread* m_displayThread = nullptr;
     HANDLE m_displaySemaphore = nullptr;
 };

@@ -373,6 +373,32 @@ TEST_F(SchemeTest, SetSchemeRecoloursEveryViewAndMarksTheSettings)
     EXPECT_EQ(Child(hidden, 1)->m_fore, 7u);
 }
 
+TEST_F(SchemeTest, SchemeFromAnotherThreadRecoloursOnTheUserInterfaceThread)
+{
+    CMainFrame* f = Start(kFourViews);
+    ASSERT_NE(f, nullptr);
+    std::atomic<bool> done{false};
+    std::thread settings(
+        [&]
+        {
+            instrument::shell::SetColorScheme(2);
+            done = true;
+        });
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            platform::gui::PumpMessages();
+            return done.load();
+        }));
+    settings.join();
+    EXPECT_EQ(instrument::shell::GetColorScheme(), 2);
+    for (CPMView* v : f->Views())
+    {
+        EXPECT_EQ(Child(v, 1)->m_fore, 9u) << v->GetViewID();
+        EXPECT_EQ(Child(v, 1)->m_colouredOn, std::this_thread::get_id()) << v->GetViewID();
+    }
+}
+
 TEST_F(SchemeTest, OutOfRangeOrCurrentSchemeDoesNothing)
 {
     CMainFrame* f = Start(kFourViews);

@@ -27,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace shelltest
@@ -88,6 +89,7 @@ public:
     void ApplyColorScheme(const CPMView& view) override
     {
         if (m_foreColor >= 0 && m_foreColor < kSchemeColors) m_fore = view.GetColor(m_foreColor);
+        m_colouredOn = std::this_thread::get_id();
     }
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT) override
     {
@@ -104,6 +106,7 @@ public:
     std::atomic<int> m_refreshes{0};
     int m_priorityAtFocus = -1;
     COLORREF m_fore = CLR_INVALID;
+    std::thread::id m_colouredOn;
     std::vector<UINT> m_keys;
     UINT m_lastRepeat = 0;
 };
