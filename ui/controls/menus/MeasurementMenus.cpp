@@ -205,6 +205,11 @@ int CRangeMenu::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CRangeMenu::SetValue(BOOL)
+{
+    Rebuild();
+}
+
 void CRangeMenu::OnSetFocus(CWnd* oldWnd)
 {
     CStrSelMenu::OnSetFocus(oldWnd);
@@ -240,6 +245,11 @@ void CRangeModeMenu::UpdateRangeValues()
         throw CQuorException(L"CRangeModeMenu", L"UpdateRangeValues",
                              L"Failed to find RANGEMODE in data map");
     SetCurSel(DM()->GetRangeMode(ch));
+}
+
+void CRangeModeMenu::SetValue(BOOL)
+{
+    UpdateRangeValues();
 }
 
 void CRangeModeMenu::OnSetFocus(CWnd* oldWnd)

@@ -60,6 +60,9 @@ public:
     // The range count of the current channel: 6 for the voltage amplifier, else 8.
     static int RangeCount(int ch);
 
+    // Rebuilds from the current channel's ranges, unit and range mode.
+    void SetValue(BOOL bForce) override;
+    using CStrSelMenu::SetValue;
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -76,6 +79,8 @@ public:
     // Selects the current channel's RANGEMODE; throws when the map has none.
     void UpdateRangeValues();
 
+    void SetValue(BOOL bForce) override;
+    using CStrSelMenu::SetValue;
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;

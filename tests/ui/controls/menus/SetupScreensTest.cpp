@@ -108,3 +108,47 @@ TEST_F(SetupScreensTest, SettingsChangeByKeysOnTheShippedViews)
     DM()->SetDetectorType(0, 0);
     DM()->SetMode(0, MODE_NONE);
 }
+
+TEST_F(SetupScreensTest, RangeMenuShowsTheFullScalesInUseWhenTheSetupViewOpens)
+{
+    DM()->SetDetectorType(0, 1);
+    DM()->SetMode(0, MODE_CW_CONTINUOUS);
+    DM()->SetUnits(0, UNITS_WATTS);
+    DM()->SetRangeMode(0, RANGEMODE_MANUAL);
+    DM()->SetRange(0, 2);
+    DM()->SetMeasView(100);
+    ASSERT_NE(StartShipped(), nullptr);
+
+    // The head is found after the views were built: its full scales replace the map's.
+    const int ranges = CRangeMenu::RangeCount(0);
+    std::vector<float> saved;
+    float scale = 2e-9f;
+    for (int r = 0; r < ranges; ++r, scale *= 10.0f)
+    {
+        saved.push_back(DM()->GetRangeFullScale(0, r));
+        DM()->SetRangeFullScale(0, r, scale);
+    }
+    Keys("3");
+    ASSERT_EQ(Shown(), 140);
+    CRangeMenu* range = nullptr;
+    for (PMControl* m : m_frame->GetCurrentView()->Menus())
+        if (!range) range = dynamic_cast<CRangeMenu*>(m);
+    ASSERT_NE(range, nullptr);
+    ASSERT_EQ(range->GetCount(), ranges + 1);
+    for (int r = 0; r < ranges; ++r)
+    {
+        CString expected;
+        DM()->FormatRangeFullScale(expected, 0, r);
+        EXPECT_EQ(range->GetItemText(r).str(), expected.str()) << r;
+    }
+    EXPECT_EQ(range->GetItemText(0).str(), L"2.000 nW");
+    EXPECT_EQ(range->GetItemText(ranges).str(), L"Auto");
+    EXPECT_EQ(range->GetCurSel(), 2);
+    Picture("setup-ranges.png");
+
+    for (int r = 0; r < ranges; ++r)
+        DM()->SetRangeFullScale(0, r, saved[static_cast<size_t>(r)]);
+    DM()->SetMeasView(100);
+    DM()->SetDetectorType(0, 0);
+    DM()->SetMode(0, MODE_NONE);
+}
