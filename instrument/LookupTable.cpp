@@ -47,11 +47,9 @@ constexpr double kB2 = 1.0 + 100.0 * kK;
 
 CLookupTable* CLookupTable::GetInstance(int channel)
 {
-    static CLookupTable* s_tables[2] = {nullptr, nullptr};
-    if (channel < 0 || channel > 1)
-        return nullptr;
-    if (!s_tables[channel])
-        s_tables[channel] = new CLookupTable(channel);
+    // Both on the first call, from whichever thread asks first.
+    static CLookupTable* const s_tables[2] = {new CLookupTable(0), new CLookupTable(1)};
+    if (channel < 0 || channel > 1) return nullptr;
     return s_tables[channel];
 }
 

@@ -5,7 +5,51 @@
 #include "platform/kernel/Types.h"
 
 #include <array>
+#include <atomic>
 #include <cfloat>
+
+// A field that other threads read or write while the measurement thread works, without
+// a lock: each access moves one whole value (a relaxed atomic, a plain move on the
+// target) and implies no ordering. A compound assignment is a load and then a store,
+// not one atomic step: a write from another thread between the two lands before or
+// after it, as the plain field did.
+template <typename T> class Relaxed
+{
+public:
+    Relaxed(T v = T{}) : m_v(v) {}
+    Relaxed(const Relaxed& o) : m_v(o.Load()) {}
+    Relaxed& operator=(const Relaxed& o)
+    {
+        Store(o.Load());
+        return *this;
+    }
+    Relaxed& operator=(T v)
+    {
+        Store(v);
+        return *this;
+    }
+    operator T() const { return Load(); }
+    template <typename U> Relaxed& operator+=(U v)
+    {
+        Store(static_cast<T>(Load() + v));
+        return *this;
+    }
+    template <typename U> Relaxed& operator-=(U v)
+    {
+        Store(static_cast<T>(Load() - v));
+        return *this;
+    }
+    Relaxed& operator++()
+    {
+        Store(static_cast<T>(Load() + 1));
+        return *this;
+    }
+    T Load() const { return m_v.load(std::memory_order_relaxed); }
+    void Store(T v) { m_v.store(v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> m_v;
+};
 
 class CLookupTable
 {
@@ -100,13 +144,14 @@ public:
     float m_appliedSpotSize = 0.0f;
     BYTE m_applied = 0;
 
-    // snapshot (measurement thread, every interrupt; housekeeping writes the first six)
-    int m_ampMode = 0;
-    WORD m_units = 0;
-    int m_mode = 0;
-    WORD m_wavelength = 0;
-    float m_responsivity = 1.0f;
-    float m_spotSize = 1.0f;
+    // snapshot (measurement thread, every interrupt; housekeeping writes the first six
+    // and reads them back for the range table and the full scales)
+    Relaxed<int> m_ampMode = 0;
+    Relaxed<WORD> m_units = 0;
+    Relaxed<int> m_mode = 0;
+    Relaxed<WORD> m_wavelength = 0;
+    Relaxed<float> m_responsivity = 1.0f;
+    Relaxed<float> m_spotSize = 1.0f;
     float m_refValue = 0.0f;
     float m_zeroOffset = 0.0f;
     WORD m_range = 0;
@@ -125,19 +170,20 @@ public:
     std::array<WORD, kRanges> m_upThreshold{};
     std::array<WORD, kRanges> m_downThreshold{};
 
-    // mode state
-    double m_accumulator = 0.0;
-    UINT m_passCounter = 0;
-    UINT m_stopTimeCounter = 0;
-    float m_runningMax = -FLT_MAX;
-    float m_runningMin = FLT_MAX;
-    float m_heldMax = 0.0f;
-    float m_heldMin = 0.0f;
+    // mode state (ResetStatistics runs on the command, key and housekeeping threads;
+    // housekeeping also restarts the extremes)
+    Relaxed<double> m_accumulator = 0.0;
+    Relaxed<UINT> m_passCounter = 0;
+    Relaxed<UINT> m_stopTimeCounter = 0;
+    Relaxed<float> m_runningMax = -FLT_MAX;
+    Relaxed<float> m_runningMin = FLT_MAX;
+    Relaxed<float> m_heldMax = 0.0f;
+    Relaxed<float> m_heldMin = 0.0f;
     WORD m_trigBit = 0;
     WORD m_prevTrigBit = 0;
     WORD m_peakFlag = 0;
     WORD m_baselineFlag = 0;
-    BYTE m_armed = 0;
+    Relaxed<BYTE> m_armed = 0;
     BYTE m_stopPending = 0;
 
     // prediction filter (in RMS mode P/Q carry the high-pass input and output)
@@ -152,11 +198,11 @@ public:
 
     // RMS ring
     std::array<double, kRmsRingSize> m_rmsRing{};
-    UINT m_rmsOldest = 0;
-    UINT m_rmsNewest = 0;
-    UINT m_rmsCount = 0;
+    Relaxed<UINT> m_rmsOldest = 0;
+    Relaxed<UINT> m_rmsNewest = 0;
+    Relaxed<UINT> m_rmsCount = 0;
 
-    float m_pulseScale = 0.0f;
+    Relaxed<float> m_pulseScale = 0.0f; // also set by the pulse calibration command
 
     CircBuff<unsigned short, kHistorySize> m_history;
 
