@@ -131,14 +131,17 @@ void Acquisition::Fill(Board& board)
     AcquisitionPages& pages = board.GetAcquisitionPages();
     const std::uint32_t control = board.GetFpga().Control();
     // The older half of channel A's pair is filled; channel B's follows the same half.
-    const int half = pages.Page(0)[kPageSequenceWord] > pages.Page(1)[kPageSequenceWord] ? 1 : 0;
+    const int half = pages.Load(0, kPageSequenceWord) > pages.Load(1, kPageSequenceWord) ? 1 : 0;
     ++m_sequence;
     for (int ch = 0; ch < 2; ++ch)
     {
-        std::uint32_t* page = pages.Page(ch * 2 + half);
+        const int page = ch * 2 + half;
         if (control & kEnableBit[ch])
-            FillChannel(board, ch, control, page);
-        page[kPageSequenceWord] = m_sequence;
+        {
+            FillChannel(board, ch, control, m_words.data());
+            pages.Store(page, m_words.data(), kPageSamples);
+        }
+        pages.Publish(page, kPageSequenceWord, m_sequence);
     }
     m_interrupts.fetch_add(1);
 }

@@ -11,6 +11,7 @@
 #include "board/AnalogFrontEnd.h"
 #include "board/Board.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -80,6 +81,7 @@ private:
     mutable std::mutex m_lock;
     Channel m_ch[2];
     std::uint32_t m_sequence = 0;
+    std::array<std::uint32_t, kPageSamples> m_words{}; // a page's samples before they go out
     std::atomic<std::uint64_t> m_interrupts{0};
     std::atomic<bool> m_realTime{false};
     std::thread m_thread;

@@ -5,6 +5,7 @@
 #include "board/MmioDevice.h"
 
 #include <array>
+#include <atomic>
 
 namespace board
 {
@@ -23,6 +24,23 @@ public:
     std::uint32_t* Page(int page)
     {
         return &m_words[static_cast<std::size_t>(page) * kWordsPerPage];
+    }
+    // The fill's side of the memory the program reads in place: every word whole and
+    // without a lock, as with the FPGA's DMA. A filled page is handed over by its
+    // sequence word, stored last with release; the program takes it with acquire.
+    std::uint32_t Load(int page, int word)
+    {
+        return std::atomic_ref<std::uint32_t>(Page(page)[word]).load(std::memory_order_relaxed);
+    }
+    void Store(int page, const std::uint32_t* words, int n)
+    {
+        std::uint32_t* p = Page(page);
+        for (int i = 0; i < n; ++i)
+            std::atomic_ref<std::uint32_t>(p[i]).store(words[i], std::memory_order_relaxed);
+    }
+    void Publish(int page, int word, std::uint32_t value)
+    {
+        std::atomic_ref<std::uint32_t>(Page(page)[word]).store(value, std::memory_order_release);
     }
     // Pointer to bytes at phys, or nullptr when [phys, phys + bytes) leaves the pages.
     void* Map(std::uint32_t phys, std::uint32_t bytes);

@@ -33,6 +33,12 @@ constexpr DWORD kBaselineBit = 1u << 18;
 constexpr DWORD kTriggerBit = 1u << 19;
 constexpr int kStep = 25;
 
+// A page's sequence word: the board stores it after the samples, with release.
+DWORD SequenceOf(DWORD* page)
+{
+    return std::atomic_ref<DWORD>(page[kSequenceWord]).load(std::memory_order_acquire);
+}
+
 // An ideal board, for a channel without analog-board data.
 constexpr double kDecade[8] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 double NominalGain(int ampMode, int range) { return (ampMode ? 7.629511e-8 : 7.629511e-14) * kDecade[range]; }
@@ -59,7 +65,7 @@ CMeasurementEngine::CMeasurementEngine()
 {
     m_ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     for (int i = 0; i < kPages; ++i)
-        m_pages[i] = static_cast<const volatile DWORD*>(MmMapIoSpace(kPagePhys[i], kPageBytes, FALSE));
+        m_pages[i] = static_cast<DWORD*>(MmMapIoSpace(kPagePhys[i], kPageBytes, FALSE));
     m_thread = CreateThread(nullptr, 0, MeasurementISThreadProc, this, 0, nullptr);
     if (!m_thread)
         throw CQuorException(L"CMeasurementEngine", L"CMeasurementEngine()", L"Failed to create measurement IST");
@@ -197,12 +203,20 @@ void CMeasurementEngine::Heartbeat()
 
     if (!m_pages[0] || !m_pages[1] || !m_pages[2] || !m_pages[3])
         return;
-    const int half = m_pages[0][kSequenceWord] > m_pages[1][kSequenceWord] ? 0 : 1;
+    const int half = SequenceOf(m_pages[0]) > SequenceOf(m_pages[1]) ? 0 : 1;
     for (int ch = 0; ch < m_channels; ++ch)
-        ChannelPass(ch, m_pages[ch * 2 + half]);
+    {
+        // The board keeps filling while the pass runs: take the fresh half whole first.
+        DWORD* page = m_pages[ch * 2 + half];
+        SequenceOf(page);
+        DWORD words[kSamples];
+        for (int i = 0; i < kSamples; ++i)
+            words[i] = std::atomic_ref<DWORD>(page[i]).load(std::memory_order_relaxed);
+        ChannelPass(ch, words);
+    }
 }
 
-void CMeasurementEngine::ChannelPass(int ch, const volatile DWORD* page)
+void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
 {
     CDataManager* dm = m_dm;
     CLookupTable* t = CLookupTable::GetInstance(ch);

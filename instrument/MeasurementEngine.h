@@ -55,7 +55,8 @@ private:
     static DWORD MeasurementISThreadProc(LPVOID param);
     void Run();
     void Start();
-    void ChannelPass(int ch, const volatile DWORD* page);
+    // One channel's work on the samples of its fresh page.
+    void ChannelPass(int ch, const DWORD* page);
 
     // Singletons taken once: their GetInstance is not free (the data manager's takes a
     // named mutex on every call).
@@ -64,7 +65,8 @@ private:
     HANDLE m_thread = nullptr;
     HANDLE m_event = nullptr;
     HANDLE m_ready = nullptr;
-    const volatile DWORD* m_pages[kPages] = {};
+    // The mapped pages, filled by the board as it goes: every access is atomic.
+    DWORD* m_pages[kPages] = {};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<std::uint32_t> m_count{0};
