@@ -71,17 +71,22 @@ bool AttenuatorIn(std::uint8_t u22Input) { return (u22Input & 0x80) == 0; }
 
 AnalogCalibration DefaultCalibration()
 {
-    AnalogCalibration c{};
-    double k = 1.0;
-    for (int r = 0; r < 8; ++r, k *= 10.0)
+    // Built once: every setup starts from it, and the text round trip is not cheap.
+    static const AnalogCalibration s_default = []
     {
-        c.voltGain[r] = SevenDigits(7.629511e-8 * k);
-        c.voltOffset[r] = SevenDigits(-2.5e-3 * k);
-        c.currGain[r] = SevenDigits(7.629511e-14 * k);
-        c.currOffset[r] = SevenDigits(-2.5e-9 * k);
-    }
-    c.pulseGain = 2.004;
-    return c;
+        AnalogCalibration c{};
+        double k = 1.0;
+        for (int r = 0; r < 8; ++r, k *= 10.0)
+        {
+            c.voltGain[r] = SevenDigits(7.629511e-8 * k);
+            c.voltOffset[r] = SevenDigits(-2.5e-3 * k);
+            c.currGain[r] = SevenDigits(7.629511e-14 * k);
+            c.currOffset[r] = SevenDigits(-2.5e-9 * k);
+        }
+        c.pulseGain = 2.004;
+        return c;
+    }();
+    return s_default;
 }
 
 double HeadResponsivity(const HeadDescription& head, double wavelength, bool attenuated)
@@ -176,8 +181,12 @@ std::uint16_t CountOf(double analog, const AnalogCalibration& cal, const Amplifi
     const double o = amp.ampMode ? cal.voltOffset[amp.range] : cal.currOffset[amp.range];
     if (!(g > 0.0))
         return 32768;
-    const double n = std::round((analog - o) / g);
-    return static_cast<std::uint16_t>(std::clamp(n, 0.0, 65535.0));
+    // Rounded to the nearest count, halves away from zero, and saturated; without a
+    // library call, as this runs for every sample.
+    const double n = (analog - o) / g;
+    if (!(n > 0.0)) return 0;
+    if (n >= 65534.5) return 65535;
+    return static_cast<std::uint16_t>(n + 0.5);
 }
 
 std::uint16_t ThermistorCount(double celsius, const float coeffs[3])
@@ -243,11 +252,20 @@ void AnalogFrontEnd::FillSamples(const FrontEndSetup& s, double t0, double dt, s
         m_lagStarted = true;
         m_lagged = s.timeConstant > 0.0 ? 0.0 : mean;
     }
+    // A steady light without noise gives one count for the whole window: convert each
+    // new power once.
+    double last = std::nan("");
+    std::uint32_t word = 0;
     for (int i = 0; i < n; ++i)
     {
         m_lagged += (mean - m_lagged) * lag;
         const double p = m_lagged + Noise(L.noise);
-        words[i] = CountOf(s.polarity * p * s.responsivity, s.cal, s.amp) | trig;
+        if (!(p == last))
+        {
+            last = p;
+            word = CountOf(s.polarity * p * s.responsivity, s.cal, s.amp) | trig;
+        }
+        words[i] = word;
     }
 }
 } // namespace board
