@@ -13,6 +13,7 @@
 #include <linux/serial.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ enum class Kind
     None
 };
 
-constexpr int kSliceMs = 20;           // how often a read without a host looks again
+constexpr int kSliceMs = 20;           // without an open watch: how often a read looks for a host
 constexpr int kFullBufferWaitMs = 100; // how long a write waits for a host that does not read
 
 struct Port
@@ -219,10 +220,22 @@ public:
     PortHandle(Port& port, int fd, bool pty)
         : m_port(port), m_fd(fd), m_pty(pty), m_slave(port.slave)
     {
+        // The master of a pseudo-terminal without a host reports a hang-up at once
+        // instead of waiting: a watch on the slave's opens tells when a host comes.
+        if (m_pty)
+        {
+            m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (m_watch >= 0 && ::inotify_add_watch(m_watch, m_slave.c_str(), IN_OPEN) < 0)
+            {
+                ::close(m_watch);
+                m_watch = -1;
+            }
+        }
     }
     ~PortHandle() override
     {
         if (!m_pty) ::close(m_fd);
+        if (m_watch >= 0) ::close(m_watch);
         std::lock_guard lock(m_port.lock);
         m_port.open = false;
     }
@@ -281,6 +294,15 @@ public:
 private:
     // Waits until bytes can be read or the time is up; false on a device error.
     bool WaitReadable(Clock::time_point until, bool forever, bool* readable);
+    // A pseudo-terminal without a host: waits until one opens the slave or the time is up.
+    void WaitForHost(Clock::time_point until, bool forever);
+    void DrainWatch()
+    {
+        char events[1024];
+        while (::read(m_watch, events, sizeof events) > 0)
+        {
+        }
+    }
     // True while a host holds the slave of the pseudo-terminal open.
     bool HostAttached()
     {
@@ -310,6 +332,7 @@ private:
     const int m_fd;
     const bool m_pty;
     const std::string m_slave;
+    int m_watch = -1; // inotify watch on the slave's opens (pseudo-terminal)
     std::atomic<bool> m_hostSeen{false};
     std::mutex m_lock;
     serial_icounter_struct m_count{};
@@ -318,20 +341,23 @@ private:
     COMMTIMEOUTS m_timeouts;
 };
 
+namespace
+{
+int MsUntil(Clock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    // Rounded up, so that a wait never returns just before its time.
+    return static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 1 << 30));
+}
+} // namespace
+
 bool PortHandle::WaitReadable(Clock::time_point until, bool forever, bool* readable)
 {
     *readable = false;
     for (;;)
     {
-        int ms = -1;
-        if (!forever)
-        {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-            ms = static_cast<int>(std::max<long long>(0, left.count()));
-        }
-        if (m_pty) ms = ms < 0 ? kSliceMs : std::min(ms, kSliceMs);
         pollfd pfd{m_fd, POLLIN, 0};
-        int r = ::poll(&pfd, 1, ms);
+        int r = ::poll(&pfd, 1, forever ? -1 : MsUntil(until));
         if (r < 0 && errno != EINTR) return false;
         if (r > 0 && !m_pty)
         {
@@ -354,11 +380,31 @@ bool PortHandle::WaitReadable(Clock::time_point until, bool forever, bool* reada
                 *readable = true;
                 return true;
             }
-            if (hungUp) NoteHost(false);
-            ::poll(nullptr, 0, ms);
+            if (hungUp)
+            {
+                NoteHost(false);
+                WaitForHost(until, forever);
+            }
         }
         if (!forever && Clock::now() >= until) return true;
     }
+}
+
+void PortHandle::WaitForHost(Clock::time_point until, bool forever)
+{
+    if (m_watch < 0)
+    {
+        ::poll(nullptr, 0, forever ? kSliceMs : std::min(MsUntil(until), kSliceMs));
+        return;
+    }
+    // Opens seen so far are stale (among them the port's own, when it drops what a
+    // leaving host left); a host that came meanwhile is seen by the poll below.
+    DrainWatch();
+    pollfd master{m_fd, 0, 0};
+    if (::poll(&master, 1, 0) >= 0 && !(master.revents & POLLHUP)) return;
+    pollfd watch{m_watch, POLLIN, 0};
+    ::poll(&watch, 1, forever ? -1 : MsUntil(until));
+    DrainWatch();
 }
 
 bool PortHandle::Read(char* buffer, DWORD size, DWORD* read)

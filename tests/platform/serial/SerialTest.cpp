@@ -6,8 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
+#include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -206,6 +209,71 @@ TEST_F(SerialPort, WithoutAHostOutputIsLostAndNothingBlocks)
     EXPECT_EQ(0u, got);
     Host next(slave);
     EXPECT_FALSE(next.HasInput());
+}
+
+// Times a thread has blocked so far (tid 0: the calling thread).
+long VoluntarySwitches(pid_t tid = 0)
+{
+    std::ifstream in(tid ? "/proc/self/task/" + std::to_string(tid) + "/status"
+                         : std::string("/proc/thread-self/status"));
+    std::string key;
+    long n = -1;
+    while (in >> key)
+        if (key == "voluntary_ctxt_switches:" && in >> n) break;
+    return n;
+}
+
+// True while the thread is inside a poll: a read waiting for bytes or for a host.
+bool SleepsInPoll(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    in >> call;
+    return call == SYS_poll || call == SYS_ppoll;
+}
+
+TEST_F(SerialPort, AWaitingReadSleepsUntilItsTimeIsUp)
+{
+    // Without a host and with a silent one: one 400 ms read blocks a few times at
+    // most, instead of looking again every few milliseconds.
+    port = OpenPort(L"COM1:", 400);
+    char buf[16];
+    DWORD got = 99;
+    for (bool withHost : {false, true})
+    {
+        std::unique_ptr<Host> host;
+        if (withHost) host = std::make_unique<Host>(slave);
+        const long before = VoluntarySwitches();
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+        EXPECT_EQ(0u, got);
+        EXPECT_LE(VoluntarySwitches() - before, 4) << (withHost ? "silent host" : "no host");
+    }
+}
+
+TEST_F(SerialPort, AHostThatComesDuringAReadIsHeardAtOnce)
+{
+    // One read that would wait 10 s for a first byte.
+    port = OpenPort(L"COM1:", 10000);
+    std::atomic<pid_t> reader{0};
+    std::string received;
+    std::thread t(
+        [&]
+        {
+            reader = static_cast<pid_t>(::gettid());
+            char buf[16];
+            DWORD got = 0;
+            if (ReadFile(port, buf, sizeof buf, &got, nullptr)) received.assign(buf, got);
+        });
+    while (reader == 0)
+        std::this_thread::yield();
+    // The host comes once the read waits for one.
+    while (!SleepsInPoll(reader))
+        std::this_thread::yield();
+    Host host(slave);
+    host.Send("x");
+    t.join();
+    EXPECT_EQ("x", received);
 }
 
 TEST_F(SerialPort, OneOpenAtATimeAndClosedHandlesFail)
