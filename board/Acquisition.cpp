@@ -34,27 +34,30 @@ void Acquisition::StartRealTime()
 {
     if (m_realTime.exchange(true))
         return;
-    m_thread = std::thread([this] {
-        using clock = std::chrono::steady_clock;
-        auto next = clock::now();
-        while (m_realTime.load())
-        {
-            next += std::chrono::microseconds(1000);
-            std::this_thread::sleep_until(next);
-            // Behind by more than a few periods (a stalled host): skip, as a missed
-            // interrupt would be lost on the board too.
-            if (clock::now() - next > std::chrono::milliseconds(5))
-                next = clock::now();
-            m_board.FireMeasurementInterrupt(false);
-        }
-    });
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(1000);
+    m_next = clock::now() + period;
+    // Each interrupt is filled and raised by the measurement thread's own wait, so that
+    // no thread of the board wakes for it; a few that fall due together come one wait
+    // after another.
+    platform::mmio::SetInterruptSource(Board::kMeasurementInterrupt,
+                                       [this, period]
+                                       {
+                                           const auto now = clock::now();
+                                           if (now < m_next) return m_next + (kBatch - 1) * period;
+                                           // Far behind (a stalled host): skip, as a missed
+                                           // interrupt would be lost on the board too.
+                                           if (now - m_next > (kBatch + 5) * period) m_next = now;
+                                           m_next += period;
+                                           m_board.FireMeasurementInterrupt(false);
+                                           return now;
+                                       });
 }
 
 void Acquisition::StopRealTime()
 {
-    m_realTime.store(false);
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_realTime.exchange(false))
+        platform::mmio::SetInterruptSource(Board::kMeasurementInterrupt, nullptr);
 }
 
 void Acquisition::SetNoise(int channel, double rms)

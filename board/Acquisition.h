@@ -6,15 +6,15 @@
 // program which half is fresh; it also sets the period counter from the light's
 // pulse rate. Then the board raises system interrupt 30.
 //
-// Two drives: real time (an interrupt every millisecond) and lock step (Fire: each
-// interrupt returns once the program's measurement thread waits again).
+// Two drives: real time (an interrupt every millisecond on average) and lock step
+// (Fire: each interrupt returns once the program's measurement thread waits again).
 #include "board/AnalogFrontEnd.h"
 #include "board/Board.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace board
 {
@@ -34,7 +34,9 @@ public:
     // Lock step: n interrupts; false as soon as one is not taken (no measurement
     // thread registered).
     bool Fire(unsigned n = 1);
-    // Real time: one interrupt per millisecond until StopRealTime.
+    // Real time: one interrupt per millisecond until StopRealTime, in bursts of up to
+    // kBatch, filled and raised within the measurement thread's waits.
+    static constexpr int kBatch = 10;
     void StartRealTime();
     void StopRealTime();
     bool RealTime() const { return m_realTime.load(); }
@@ -84,6 +86,6 @@ private:
     std::array<std::uint32_t, kPageSamples> m_words{}; // a page's samples before they go out
     std::atomic<std::uint64_t> m_interrupts{0};
     std::atomic<bool> m_realTime{false};
-    std::thread m_thread;
+    std::chrono::steady_clock::time_point m_next; // the next real-time interrupt
 };
 } // namespace board

@@ -56,6 +56,9 @@ struct Object
     // event
     bool manualReset = false;
     bool signalled = false;
+    std::shared_ptr<platform::kernel::EventSource> source;
+    int sourceRuns = 0;         // waits running the source now
+    unsigned sourceChanges = 0; // wakes the waiters to take up a new source
     // semaphore
     LONG count = 0;
     LONG maximum = 0;
@@ -370,6 +373,44 @@ BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount)
     return TRUE;
 }
 
+namespace
+{
+// Blocks the caller on the object (lock held, the object not free) until it is
+// released to it or the time is up. An event's source runs before each block, and the
+// block ends when the source wants to run again or is changed.
+DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = milliseconds == INFINITE
+                                           ? Clock::time_point::max()
+                                           : Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;)
+    {
+        Clock::time_point until = deadline;
+        if (auto source = o.source)
+        {
+            ++o.sourceRuns;
+            lock.unlock();
+            until = std::min(until, (*source)());
+            lock.lock();
+            if (--o.sourceRuns == 0) o.cv.notify_all();
+            if (TryAcquire(o, me)) return WAIT_OBJECT_0;
+        }
+        Waiter w{me};
+        o.waiters.push_back(&w);
+        const unsigned sources = o.sourceChanges;
+        auto woken = [&] { return w.released || o.sourceChanges != sources; };
+        if (until == Clock::time_point::max())
+            o.cv.wait(lock, woken);
+        else
+            o.cv.wait_until(lock, until, woken);
+        if (w.released) return WAIT_OBJECT_0;
+        o.waiters.remove(&w);
+        if (Clock::now() >= deadline) return WAIT_TIMEOUT;
+    }
+}
+} // namespace
+
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds)
 {
     ObjectPtr o = Lookup(h);
@@ -383,17 +424,7 @@ DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds)
     std::unique_lock lock(o->lock);
     if (TryAcquire(*o, me)) return WAIT_OBJECT_0;
     if (milliseconds == 0) return WAIT_TIMEOUT;
-    Waiter w{me};
-    o->waiters.push_back(&w);
-    auto released = [&] { return w.released; };
-    if (milliseconds == INFINITE)
-        o->cv.wait(lock, released);
-    else if (!o->cv.wait_for(lock, std::chrono::milliseconds(milliseconds), released))
-    {
-        o->waiters.remove(&w);
-        return WAIT_TIMEOUT;
-    }
-    return WAIT_OBJECT_0;
+    return Block(*o, lock, me, milliseconds);
 }
 
 BOOL CloseHandle(HANDLE h)
@@ -569,6 +600,18 @@ int platform::kernel::WaitingThreads(HANDLE h)
     if (!o) return -1;
     std::lock_guard lock(o->lock);
     return static_cast<int>(o->waiters.size());
+}
+
+bool platform::kernel::SetEventSource(HANDLE event, EventSource source)
+{
+    ObjectPtr o = Lookup(event, Kind::Event);
+    if (!o) return false;
+    std::unique_lock lock(o->lock);
+    o->source = source ? std::make_shared<EventSource>(std::move(source)) : nullptr;
+    ++o->sourceChanges;
+    o->cv.notify_all();
+    o->cv.wait(lock, [&] { return o->sourceRuns == 0; });
+    return true;
 }
 
 HANDLE platform::kernel::NewHandle(std::shared_ptr<HandleObject> object)

@@ -5,6 +5,8 @@
 // Handles are opaque and owned by the caller until CloseHandle.
 #include "platform/kernel/Types.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 using HANDLE = void*;
@@ -99,6 +101,16 @@ namespace platform::kernel
 // Threads blocked on the object now (tests: lets a test know its thread is waiting
 // before it signals, without sleeping). -1 for an invalid handle.
 int WaitingThreads(HANDLE h);
+
+// A device that does its work in the time of the thread that waits for it, so that no
+// other thread has to wake for it (the simulated board's timed interrupt). Before a
+// wait on the event blocks, the waiting thread runs the source: it may set the event
+// (the wait then takes it) and returns when it wants to run again; the wait blocks
+// until then at most. An empty source removes it; SetEventSource returns once no
+// thread runs the old source any more (so a source never sets one itself). False for
+// a handle that is not an event.
+using EventSource = std::function<std::chrono::steady_clock::time_point()>;
+bool SetEventSource(HANDLE event, EventSource source);
 
 // An object of another platform layer behind a kernel handle (an open port): CloseHandle
 // drops the handle's reference, a wait on it fails.

@@ -21,6 +21,9 @@ struct Interrupt
 
 std::mutex g_intLock;
 std::map<DWORD, Interrupt> g_interrupts;
+// Sources by interrupt, kept apart from the registration, which a source outlives.
+std::mutex g_sourceLock; // taken before g_intLock
+std::map<DWORD, platform::kernel::EventSource> g_sources;
 
 DWORD Read(DWORD va, unsigned width)
 {
@@ -71,11 +74,16 @@ void MmUnmapIoSpace(void*, DWORD) {}
 BOOL InterruptInitialize(DWORD sysIntr, HANDLE event, void*, DWORD)
 {
     if (event == nullptr) return FALSE;
-    std::lock_guard lock(g_intLock);
-    Interrupt& i = g_interrupts[sysIntr];
-    i = Interrupt{};
-    i.event = event;
-    i.enabled = true;
+    std::lock_guard sources(g_sourceLock);
+    {
+        std::lock_guard lock(g_intLock);
+        Interrupt& i = g_interrupts[sysIntr];
+        i = Interrupt{};
+        i.event = event;
+        i.enabled = true;
+    }
+    auto it = g_sources.find(sysIntr);
+    if (it != g_sources.end()) platform::kernel::SetEventSource(event, it->second);
     return TRUE;
 }
 
@@ -97,8 +105,16 @@ void InterruptDone(DWORD sysIntr)
 
 void InterruptDisable(DWORD sysIntr)
 {
-    std::lock_guard lock(g_intLock);
-    g_interrupts.erase(sysIntr);
+    std::lock_guard sources(g_sourceLock);
+    HANDLE event = nullptr;
+    {
+        std::lock_guard lock(g_intLock);
+        auto it = g_interrupts.find(sysIntr);
+        if (it == g_interrupts.end()) return;
+        event = it->second.event;
+        g_interrupts.erase(it);
+    }
+    if (g_sources.count(sysIntr)) platform::kernel::SetEventSource(event, nullptr);
 }
 
 namespace platform::mmio
@@ -143,6 +159,22 @@ unsigned long long AckCount(DWORD sysIntr)
     std::lock_guard lock(g_intLock);
     auto it = g_interrupts.find(sysIntr);
     return it == g_interrupts.end() ? 0 : it->second.acks;
+}
+
+void SetInterruptSource(DWORD sysIntr, platform::kernel::EventSource source)
+{
+    std::lock_guard sources(g_sourceLock);
+    HANDLE event = nullptr;
+    {
+        std::lock_guard lock(g_intLock);
+        auto it = g_interrupts.find(sysIntr);
+        if (it != g_interrupts.end()) event = it->second.event;
+    }
+    if (event) platform::kernel::SetEventSource(event, source);
+    if (source)
+        g_sources[sysIntr] = std::move(source);
+    else
+        g_sources.erase(sysIntr);
 }
 
 bool FireAndWait(DWORD sysIntr)

@@ -52,4 +52,9 @@ unsigned long long AckCount(DWORD sysIntr);
 // thread has acknowledged it and waits on its event again. It blocks until a thread
 // waits on the event; false when the interrupt is not registered (or stops being).
 bool FireAndWait(DWORD sysIntr);
+// A board that raises an interrupt by the clock, on the time of the thread that waits
+// for it: the source becomes the registered event's (platform::kernel::SetEventSource),
+// now or when the interrupt is registered, and goes with InterruptDisable. An empty
+// source removes it, once no wait runs it any more.
+void SetInterruptSource(DWORD sysIntr, platform::kernel::EventSource source);
 } // namespace platform::mmio

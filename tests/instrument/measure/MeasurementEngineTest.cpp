@@ -542,6 +542,33 @@ TEST(RealTime, BothChannelsFollowTheLight)
     EXPECT_FALSE(rig.acq.RealTime());
     EXPECT_EQ(rig.acq.Interrupts(), n);
 }
+
+// No thread of the board wakes for an interrupt: the measurement thread's own wait
+// fills the pages and raises it.
+std::atomic<DWORD> g_tickThread{0};
+TEST(RealTime, EachInterruptIsFilledOnTheMeasurementThread)
+{
+    Rig rig;
+    rig.Setup(0, Cw(1, 0, 6, 1e-3, 2, 10));
+    rig.Start(1);
+    std::atomic<int> fills{0}, elsewhere{0};
+    rig.board.SetAcquisitionFill(
+        [&](board::Board& b)
+        {
+            ++fills;
+            if (g_tickThread.load() != 0 && GetCurrentThreadId() != g_tickThread.load())
+                ++elsewhere;
+            rig.acq.Fill(b);
+        });
+    CMeasurementEngine::SetPowerTickHook([] { g_tickThread = GetCurrentThreadId(); });
+    rig.acq.StartRealTime();
+    EXPECT_TRUE(Eventually([&] { return rig.engine->GetInterruptCount() >= 100; }));
+    rig.acq.StopRealTime();
+    CMeasurementEngine::SetPowerTickHook(nullptr);
+    EXPECT_GE(fills.load(), 100);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_NEAR(rig.dm->GetLMV(0), 1e-3f, 3e-6f);
+}
 } // namespace
 
 namespace
