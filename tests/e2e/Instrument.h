@@ -118,6 +118,7 @@ public:
     Instrument& operator=(const Instrument&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
 
     // Still running (not exited on its own).
     bool Running()
@@ -336,6 +337,26 @@ private:
     std::string m_pending;
 };
 
+// Waits until the detector scan has found a head on each channel given (status word
+// bit 3 of "PM:PWS?" on a port without echo, which raises no error while a head is
+// missing); false with the last reply when the time is up.
+inline bool WaitForHeads(Host& host, bool a, bool b, std::string* reply)
+{
+    const auto until = Clock::now() + kReadyTimeout;
+    while (Clock::now() < until)
+    {
+        *reply = host.Query("PM:PWS?");
+        std::istringstream in(*reply);
+        std::string lmvA, statusA, lmvB, statusB;
+        in >> lmvA >> statusA >> lmvB >> statusB;
+        const bool hasA = std::strtoul(statusA.c_str(), nullptr, 16) & 8u;
+        const bool hasB = std::strtoul(statusB.c_str(), nullptr, 16) & 8u;
+        if ((!a || hasA) && (!b || hasB)) return true;
+        ::poll(nullptr, 0, 50);
+    }
+    return false;
+}
+
 // A started instrument with a host on each port, ready for commands: the identity
 // has been composed by the start-up (its version is the program's, not the default's).
 struct Session
@@ -394,24 +415,12 @@ struct Session
         Drain(*com5);
     }
 
-    // Waits until the detector scan has found a head on each channel given (status
-    // word bit 3 of "PM:PWS?", which raises no error while a head is missing).
+    // Waits until the detector scan has found a head on each channel given.
     void WaitForHeads(bool a, bool b)
     {
-        const auto until = Clock::now() + kReadyTimeout;
         std::string reply;
-        while (Clock::now() < until)
-        {
-            reply = com2->Query("PM:PWS?");
-            std::istringstream in(reply);
-            std::string lmvA, statusA, lmvB, statusB;
-            in >> lmvA >> statusA >> lmvB >> statusB;
-            const bool hasA = std::strtoul(statusA.c_str(), nullptr, 16) & 8u;
-            const bool hasB = std::strtoul(statusB.c_str(), nullptr, 16) & 8u;
-            if ((!a || hasA) && (!b || hasB)) return;
-            ::poll(nullptr, 0, 50);
-        }
-        FAIL() << "heads not found: " << reply << "\nlog:\n" << app.Log();
+        if (!e2e::WaitForHeads(*com2, a, b, &reply))
+            FAIL() << "heads not found: " << reply << "\nlog:\n" << app.Log();
     }
 
     // Lines up a port that echoes: whatever it has sent so far is taken, up to the
