@@ -405,7 +405,7 @@ void CHousekeeping::ApplySettings(int ch)
         case 3:
         case 8:
             fpga->SetInputSelect(c, 0);
-            CI2CInterface::GetInstance()->SetPot2C(c, 2, 36);
+            CI2CInterface::GetInstance()->SetPot2C(c, CI2CInterface::kPot2CWiper2, 36);
             break;
         case 4:
         case 5:

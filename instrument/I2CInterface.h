@@ -39,7 +39,9 @@ public:
     void SetAnalogImpedance(BYTE channel, int value);
     BYTE GetAttenuatorSwitch(BYTE channel);
 
+    // wiper 0 (instruction 0x00) or 1 (0x80); the device's wipers 1 and 2.
     void SetPot2C(BYTE channel, int wiper, BYTE value);
+    static constexpr int kPot2CWiper2 = 1;
     void SetPot2DWiper1(BYTE channel, BYTE value);
     void SetPot2DWiper2(BYTE channel, BYTE value);
     void SetTrimU54A(BYTE channel, BYTE value);

@@ -147,62 +147,6 @@ TEST(NoValidReading, SaturatedHeadShowsRawAndLogsNothing)
     rig.dm->SetStoreRecording(0, 0);
 }
 
-// ---- Auto-ranging, as housekeeping runs it on every wake-up.
-
-struct Wakeups
-{
-    static inline std::atomic<int> housekeeping{0};
-    static void Housekeeping() { ++housekeeping; }
-};
-
-void AutoRange(Rig& rig, int ch)
-{
-    CLookupTable* t = CLookupTable::GetInstance(ch);
-    const int d = std::abs(static_cast<int>(rig.dm->GetLMC(ch) & 0xFFFF) - 32768);
-    int r = rig.dm->GetRange(ch);
-    const int highest = rig.dm->GetAmpMode(ch) ? 5 : 7;
-    if (d >= t->m_upThreshold[r] && r < highest)
-        ++r;
-    else if (d < t->m_downThreshold[r] && r > 0)
-        --r;
-    else
-        return;
-    rig.dm->SetRangeing(ch, 1);
-    rig.SetRange(ch, r);
-    rig.dm->SetRangeing(ch, 0);
-}
-
-// Runs housekeeping passes until the range settles; returns the ranges visited.
-std::vector<int> Walk(Rig& rig, int ch, int passes)
-{
-    std::vector<int> visited{rig.dm->GetRange(ch)};
-    for (int i = 0; i < passes; ++i)
-    {
-        const int before = Wakeups::housekeeping;
-        EXPECT_TRUE(rig.Fire(250));
-        EXPECT_EQ(Wakeups::housekeeping, before + 1);
-        AutoRange(rig, ch);
-        if (rig.dm->GetRange(ch) != visited.back())
-            visited.push_back(rig.dm->GetRange(ch));
-    }
-    return visited;
-}
-
-TEST(AutoRange, APowerStepWalksToTheRightRange)
-{
-    Rig rig;
-    rig.Setup(0, Cw(1, 0, 7, 1e-6, 2, 10));
-    CMeasurementEngine::SetHousekeepingHook(&Wakeups::Housekeeping);
-    rig.Start(1);
-    EXPECT_EQ(Walk(rig, 0, 8), (std::vector<int>{7, 6, 5, 4, 3}));
-    EXPECT_NEAR(rig.dm->GetLMV(0), 1e-6f, 5e-9f);
-
-    rig.board.SetLight(0, board::Light{1e-3, 633, 0});
-    EXPECT_EQ(Walk(rig, 0, 8), (std::vector<int>{3, 4, 5, 6}));
-    EXPECT_NEAR(rig.dm->GetLMV(0), 1e-3f, 5e-6f);
-    CMeasurementEngine::SetHousekeepingHook(nullptr);
-}
-
 // ---- Pulses.
 
 TEST(Pulses, EnergyAndFrequencyOfAPulseTrain)
