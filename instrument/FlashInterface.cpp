@@ -252,10 +252,12 @@ SSystemSection ParseSystemSection(std::string_view text)
     if (!channels) return s;
     // A count the program cannot hold is not applied: the instrument keeps the count
     // it has (at start-up the one of its identity file), so a damaged line cannot take
-    // a fitted channel away. The blocks that follow are those the writer wrote, so a
-    // bin of an instrument without boards (0) keeps its positions.
+    // a fitted channel away. 0 is an instrument without boards, when the line says so
+    // (a text that is no number also reads as 0). The blocks that follow are those the
+    // writer wrote, so a bin of an instrument without boards keeps its positions.
     const int written = ToInt(*channels);
-    if (written >= 1 && written <= kChannels) s.analogChannels = written;
+    if ((written >= 1 && written <= kChannels) || (written == 0 && *channels == "0"))
+        s.analogChannels = written;
     const int blocks = InRange(written, 0, kChannels, *d.analogChannels);
     if (!r.Next()) return s; // TEC channels: read and ignored
     if (!any_(s.colorScheme) || !any_(s.measView) ||
@@ -554,7 +556,12 @@ void CFlashInterface::RestoreSystemSettings(std::string_view text)
     }
     if (s.echo) dm->SetEcho(*s.echo);
     if (s.address) dm->SetAddress(*s.address);
-    if (s.analogChannels) dm->SetAnalogChan(*s.analogChannels);
+    // A count of 0 says that no board was fitted when the bin was written: at start-up,
+    // before any board is counted, the boards are then counted from their EEPROMs;
+    // boards counted since are kept.
+    const bool counted = dm->GetAmplifierData(0) || dm->GetAmplifierData(1);
+    if (s.analogChannels && (*s.analogChannels > 0 || !counted))
+        dm->SetAnalogChan(*s.analogChannels);
     if (s.colorScheme) instrument::shell::SetColorScheme(*s.colorScheme);
     if (s.measView) dm->SetMeasView(*s.measView);
     if (s.primaryChannel) dm->SetCurrentChannel(*s.primaryChannel);

@@ -388,6 +388,29 @@ TEST_F(FlashInterfaceTest, CorruptValuesFallBackPerLine)
     EXPECT_EQ(amp[1]->GetPartNumber(), SBinValues{1}.Part(1));
 }
 
+// A bin of an instrument without boards names no channel. Restored before any board
+// is counted (start-up) it sets the count to 0, so that the boards are counted; recalled
+// while boards are counted it leaves them and their calibration.
+TEST_F(FlashInterfaceTest, BinWithoutBoardsSetsNoCountOverCountedBoards)
+{
+    Apply(SBinValues{1});
+    dm->SetAnalogChan(0);
+    ASSERT_TRUE(fi->SaveSettings(2));
+    ASSERT_NE(HostRead("UsrCfg2.txt").find("Analog Channels:\t0\r\n"), std::string::npos);
+    dm->SetAnalogChan(2);
+    ASSERT_TRUE(fi->RestoreSettings(2));
+    EXPECT_EQ(dm->GetAnalogChan(), 2);
+    EXPECT_EQ(dm->GetAmplifierData(0), amp[0]);
+    EXPECT_EQ(dm->GetAmplifierData(1), amp[1]);
+
+    for (int c = 0; c < 2; ++c)
+        dm->SetAmplifierData(c, nullptr);
+    ASSERT_TRUE(fi->RestoreSettings(2));
+    EXPECT_EQ(dm->GetAnalogChan(), 0);
+    for (int c = 0; c < 2; ++c)
+        dm->SetAmplifierData(c, amp[c]);
+}
+
 TEST_F(FlashInterfaceTest, GarbageWithAnEndLineDoesNoHarm)
 {
     std::string junk;

@@ -168,8 +168,9 @@ TEST(SettingsFormat, OutOfRangeValuesFallBackToTheLineDefault)
         std::optional<int> expected;
     };
     const std::vector<Case> cases = {
-        // A count the program cannot hold is not applied (the instrument keeps its own).
-        {"Analog Channels:\t", "0", [](auto& s) { return s.analogChannels; }, std::nullopt},
+        // A count the program cannot hold is not applied (the instrument keeps its own);
+        // 0 is an instrument without boards.
+        {"Analog Channels:\t", "0", [](auto& s) { return s.analogChannels; }, 0},
         {"Analog Channels:\t", "3", [](auto& s) { return s.analogChannels; }, std::nullopt},
         {"Analog Channels:\t", "-7", [](auto& s) { return s.analogChannels; }, std::nullopt},
         {"Analog Channels:\t", "two", [](auto& s) { return s.analogChannels; }, std::nullopt},
@@ -268,7 +269,7 @@ TEST(SettingsFormat, ZeroChannelBinKeepsItsPositions)
     EXPECT_NE(text.find("Analog Channels:\t0\r\n"), std::string::npos);
     EXPECT_EQ(text.find("Multiplier1-0"), std::string::npos);
     const SSystemSection out = ParseSystemSection(text);
-    EXPECT_FALSE(out.analogChannels.has_value());
+    EXPECT_EQ(out.analogChannels, 0);
     EXPECT_FALSE(out.channel[0].multiplier1.has_value());
     EXPECT_EQ(out.acBacklightPower, in.acBacklightPower);
 }
