@@ -82,12 +82,16 @@ BOOL ImageGood(const BYTE* img)
     return S16(img, kChecksumAt) == Checksum(img) ? TRUE : FALSE;
 }
 
-struct FamilyDefaults
+// The saturation level a head's image gives.
+float SatLevelOf(const CString& model, const BYTE* img)
 {
-    int measMode, rangeMode, range, analogFilter, digitalFilter;
-};
+    if (model.Find(CString(L"IG")) >= 0) return 0.25f;
+    if (model.Find(CString(L"IR")) >= 0) return 0.4f;
+    return F32(img, 615);
+}
+} // namespace
 
-FamilyDefaults DefaultsOf(BYTE family)
+CDetectorData::FamilyDefaults CDetectorData::DefaultsOf(BYTE family)
 {
     static const FamilyDefaults kTable[] = {
         {0, 0, 6, 0, 0},     // unknown
@@ -100,14 +104,18 @@ FamilyDefaults DefaultsOf(BYTE family)
     return family >= 1 && family <= 5 ? kTable[family] : kTable[0];
 }
 
-int AnalogFilterForRiseTime(float rise)
+int CDetectorData::AnalogFilterForRiseTime(float rise)
 {
     if (rise < 5e-6f) return 0;
     if (rise < 4e-5f) return 1;
     if (rise < 0.0005f) return 2;
     return 3;
 }
-} // namespace
+
+int CDetectorData::AmpModeOf(int family)
+{
+    return (family == 2 || family == 3 || family == 5) ? 1 : 0;
+}
 
 CDetectorData::CDetectorData(BYTE channel, BYTE slot, BOOL bReadEEPROM)
     : m_channel(channel), m_slot(slot)
@@ -143,7 +151,7 @@ void CDetectorData::ResetFields()
     m_timeConstant = -1.0f;
     m_area = 1.0f;
     m_spotSize = 1.0f;
-    m_satLevel = 0.001f;
+    m_satLevel = kDefaultSatLevel;
     m_resFloat2[0] = 1e-9f;
     m_resFloat2[1] = 1e7f;
     m_fallTime = -1.0f;
@@ -302,12 +310,7 @@ void CDetectorData::DecodeLocked(const BYTE* img)
         if (m_family == 3) m_analogFilter = AnalogFilterForRiseTime(m_riseTime);
         m_timeConstant = F32(img, 607) * kTimeConstantScale;
         m_area = m_spotSize = F32(img, 611);
-        if (m_model.Find(CString(L"IG")) >= 0)
-            m_satLevel = 0.25f;
-        else if (m_model.Find(CString(L"IR")) >= 0)
-            m_satLevel = 0.4f;
-        else
-            m_satLevel = F32(img, 615);
+        m_satLevel = SatLevelOf(m_model, img);
         m_resFloat2[0] = F32(img, 619);
         m_resFloat2[1] = F32(img, 623);
         m_fallTime = F32(img, 627);
@@ -387,7 +390,10 @@ CDetectorData* CDetectorData::ReadHeader(BYTE channel)
         CDetectorData* r = g_records[channel][s];
         if (r && r->GetModel() == model && r->GetSerNumber() == serial &&
             r->GetAttSerNumber() == attSerial && r->GetCalDate() == calDate)
+        {
+            if (r->m_satLevelFromHead) r->ReadSatLevelFromHead();
             return r;
+        }
     }
     const BYTE slot = static_cast<BYTE>((g_slotCounter[channel] + 1) % kSlots);
     g_slotCounter[channel] = slot;
@@ -397,6 +403,16 @@ CDetectorData* CDetectorData::ReadHeader(BYTE channel)
     else
         r = new CDetectorData(channel, slot, TRUE);
     return r;
+}
+
+void CDetectorData::ReadSatLevelFromHead()
+{
+    std::vector<BYTE> image(kImageSize, 0);
+    if (!ReadImageInto(image.data())) return; // the default stays, and the next scan tries again
+    CRespLock resp(m_hMutex);
+    std::lock_guard<std::mutex> text(m_textLock);
+    m_satLevel = m_persisted.satLevel = SatLevelOf(m_model, image.data());
+    m_satLevelFromHead = false;
 }
 
 CDetectorData* CDetectorData::CreateRecord(BYTE channel, BYTE slot)

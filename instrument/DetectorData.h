@@ -131,10 +131,27 @@ public:
     static float TempCoefficient(const CString& model, short wavelength);
     // Thermopile type from a model text.
     static int ThermopileTypeOf(const CString& model);
+    // The amplifier mode a head family is measured with: 1 voltage, 0 current.
+    static int AmpModeOf(int family);
 
 private:
     struct FileImage; // a parsed detector-data file
     template <class V> static void VisitFile(FileImage& f, V& v);
+    // Values of a restored file that their commands would refuse become the settings'
+    // defaults, said on the debug output. True when the saturation level is to be
+    // read again from the head.
+    bool CheckFileValues(FileImage& f) const;
+    void ReadSatLevelFromHead();
+
+    static constexpr float kDefaultSatLevel = 0.001f;
+    // What a head of the family starts with.
+    struct FamilyDefaults
+    {
+        int measMode, rangeMode, range, analogFilter, digitalFilter;
+    };
+    static FamilyDefaults DefaultsOf(BYTE family);
+    // The analog filter of a family-3 head, from its rise time.
+    static int AnalogFilterForRiseTime(float rise);
 
     void ResetFields();
     void SyncPersisted();
@@ -231,6 +248,8 @@ private:
         int displayPrecision, measTimeout, thermPrediction, thermAutoscale;
     } m_persisted;
     std::atomic<bool> m_dirty{false};
+    // The restored saturation level was refused: the head's own replaces it when found.
+    bool m_satLevelFromHead = false;
     int m_thermopileType;
 
     HANDLE m_hMutex;

@@ -3,10 +3,12 @@
 // VisitFile, and both the writer and the reader walk it.
 #include "instrument/DetectorData.h"
 
+#include "datamap/ModeUnitTables.h"
 #include "platform/kernel/Debug.h"
 #include "platform/text/CodePage.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -350,6 +352,61 @@ BOOL CDetectorData::SaveSettings2Flash()
     return TRUE;
 }
 
+bool CDetectorData::CheckFileValues(FileImage& f) const
+{
+    const FamilyDefaults d = DefaultsOf(static_cast<BYTE>(f.family));
+    const int highestRange = AmpModeOf(f.family) == 1 ? 5 : 7;
+    auto flag = [](int v) { return v == 0 || v == 1; };
+    struct IntRule
+    {
+        const char* key;
+        int& value;
+        bool accepted;
+        int fallback;
+    };
+    const IntRule ints[] = {
+        {"Attenuator status", f.attStatus, flag(f.attStatus), 0},
+        {"Init. Wavelength", f.initWavelength,
+         f.initWavelength >= f.startWavelength && f.initWavelength <= f.endWavelength,
+         f.startWavelength},
+        {"Analog Filter", f.analogFilter, f.analogFilter >= 0 && f.analogFilter <= 4,
+         f.family == 3 ? AnalogFilterForRiseTime(f.riseTime) : d.analogFilter},
+        {"Digital Filter", f.digitalFilter, f.digitalFilter >= 0 && f.digitalFilter <= 10000,
+         d.digitalFilter},
+        {"Measurement Mode", f.measMode, IsModeOffered(f.family, f.measMode), d.measMode},
+        {"Measurement Range Mode", f.rangeMode, flag(f.rangeMode), d.rangeMode},
+        {"Measurement Range", f.range, f.range >= 0 && f.range <= highestRange, d.range},
+        {"Measurement Timeout", f.measTimeout, f.measTimeout >= 10, 1000},
+        {"Therm Prediction", f.thermPrediction, flag(f.thermPrediction), 1},
+        {"Therm Autoscale", f.thermAutoscale, flag(f.thermAutoscale), 1},
+    };
+    CString msg;
+    for (const IntRule& r : ints)
+        if (!r.accepted)
+        {
+            msg.Format(L"%s: restored %s %d refused, %d used\n", GetFilePath(), r.key, r.value,
+                       r.fallback);
+            OutputDebugString(msg);
+            r.value = r.fallback;
+        }
+    // Spot size and saturation level: what their command takes, a number above FLT_MIN.
+    auto real = [](float v) { return std::isfinite(v) && v > FLT_MIN; };
+    if (!real(f.spotSize))
+    {
+        const float area = real(f.area) ? f.area : 1.0f;
+        msg.Format(L"%s: restored Spot Size %E refused, %E used\n", GetFilePath(), f.spotSize,
+                   area);
+        OutputDebugString(msg);
+        f.spotSize = area;
+    }
+    if (real(f.satLevel)) return false;
+    msg.Format(L"%s: restored Sat Level %E refused, the head's own used\n", GetFilePath(),
+               f.satLevel);
+    OutputDebugString(msg);
+    f.satLevel = kDefaultSatLevel;
+    return true;
+}
+
 BOOL CDetectorData::RstrStngsFromFlsh(const char* text)
 {
     if (!text) return FALSE;
@@ -363,6 +420,7 @@ BOOL CDetectorData::RstrStngsFromFlsh(const char* text)
         OutputDebugString(msg);
         return FALSE;
     }
+    const bool satLevelFromHead = CheckFileValues(*f);
 
     CRespLock resp(m_hMutex);
     std::lock_guard<std::mutex> lock(m_textLock);
@@ -425,6 +483,7 @@ BOOL CDetectorData::RstrStngsFromFlsh(const char* text)
     m_spotSize = f->spotSize;
     m_thermPrediction = f->thermPrediction;
     m_thermAutoscale = f->thermAutoscale;
+    m_satLevelFromHead = satLevelFromHead;
     m_cacheRecompute = true;
     SyncPersisted();
     m_valid = TRUE;

@@ -118,6 +118,17 @@ int InRange(int v, int lo, int hi, int fallback)
     return v >= lo && v <= hi ? v : fallback;
 }
 
+// A restored value its own command would refuse: the setting's default, said on the
+// debug output.
+int Checked(const char* key, int v, int lo, int hi, int fallback)
+{
+    if (v >= lo && v <= hi) return v;
+    CString msg;
+    msg.Format(L"Restored %s %d refused, %d used\n", key, v, fallback);
+    OutputDebugString(msg);
+    return fallback;
+}
+
 std::optional<float> FloatOr(std::string_view v, float fallback)
 {
     const double d = ToDouble(v);
@@ -231,13 +242,13 @@ SSystemSection ParseSystemSection(std::string_view text)
         if (v) out = CString(cp1252::ToWide(*v));
         return v.has_value();
     };
-    auto int_ = [&](std::optional<int>& out, int lo, int hi, int fallback)
+    auto int_ = [&](std::optional<int>& out, const char* key, int lo, int hi, int fallback)
     {
         auto v = r.Next();
-        if (v) out = InRange(ToInt(*v), lo, hi, fallback);
+        if (v) out = Checked(key, ToInt(*v), lo, hi, fallback);
         return v.has_value();
     };
-    auto any_ = [&](std::optional<int>& out) { return int_(out, INT_MIN, INT_MAX, 0); };
+    auto any_ = [&](std::optional<int>& out) { return int_(out, "", INT_MIN, INT_MAX, 0); };
     auto float_ = [&](std::optional<float>& out, float fallback)
     {
         auto v = r.Next();
@@ -245,8 +256,12 @@ SSystemSection ParseSystemSection(std::string_view text)
         return v.has_value();
     };
 
-    if (!text_(s.model) || !text_(s.serialNumber) || !any_(s.beeperEnabled) ||
-        !int_(s.brightness, 0, 7, *d.brightness) || !any_(s.echo) || !any_(s.address))
+    // Each value within what its command accepts (beeper, brightness, echo, address).
+    if (!text_(s.model) || !text_(s.serialNumber) ||
+        !int_(s.beeperEnabled, "Beeper Enabled", 0, 1, *d.beeperEnabled) ||
+        !int_(s.brightness, "Display Brightness", 0, 7, *d.brightness) ||
+        !int_(s.echo, "Echo Enabled", 0, 1, *d.echo) ||
+        !int_(s.address, "Instrument Address", kAddressMin, kAddressMax, *d.address))
         return s;
     auto channels = r.Next();
     if (!channels) return s;
@@ -261,7 +276,7 @@ SSystemSection ParseSystemSection(std::string_view text)
     const int blocks = InRange(written, 0, kChannels, *d.analogChannels);
     if (!r.Next()) return s; // TEC channels: read and ignored
     if (!any_(s.colorScheme) || !any_(s.measView) ||
-        !int_(s.primaryChannel, 0, kChannels - 1, *d.primaryChannel))
+        !int_(s.primaryChannel, "Primary Channel", 0, kChannels - 1, *d.primaryChannel))
         return s;
     for (int i = 0; i < kCustomWavelengths; ++i)
     {
@@ -273,10 +288,11 @@ SSystemSection ParseSystemSection(std::string_view text)
     {
         auto& ch = s.channel[c];
         if (!float_(ch.multiplier1, 1.0f) || !float_(ch.offset1Scaled, 0.0f) ||
-            !int_(ch.offset1Prefix, 0, 9, kDefaultPrefix) || !float_(ch.multiplier2, 1.0f))
+            !int_(ch.offset1Prefix, "Offset1UnitPrefixIndex", 0, 9, kDefaultPrefix) ||
+            !float_(ch.multiplier2, 1.0f))
             return s;
     }
-    int_(s.acBacklightPower, 0, 4, *d.acBacklightPower);
+    int_(s.acBacklightPower, "AC Backlight Power", 0, 4, *d.acBacklightPower);
     return s;
 }
 
@@ -300,7 +316,9 @@ SIdentity ParseIdentity(std::string_view text)
     id.model = model ? CString(cp1252::ToWide(*model)) : CString(kDefaultModel);
     if (auto serial = ValueOfKey(text, "Ser. Number:\t"))
         id.serialNumber = CString(cp1252::ToWide(*serial));
-    if (auto address = ValueOfKey(text, "Instrument Address:\t")) id.address = ToInt(*address);
+    if (auto address = ValueOfKey(text, "Instrument Address:\t"))
+        id.address = Checked("Instrument Address", ToInt(*address), kAddressMin, kAddressMax,
+                             *SSystemSection::Defaults().address);
     return id;
 }
 } // namespace settingsfile

@@ -27,6 +27,9 @@ constexpr int kBins = 6;
 constexpr int kChannels = 2;
 constexpr int kCustomWavelengths = 8;
 constexpr const char* kDefaultModel = "QUORVEX 6174-C";
+// The instrument addresses the address command accepts.
+constexpr int kAddressMin = 1;
+constexpr int kAddressMax = 30;
 
 // Takes values by position: skips to the next tab (the key), then takes the text up
 // to the next CR (the value). Keys are never compared.
@@ -58,7 +61,8 @@ int ToInt(std::string_view value);
 double ToDouble(std::string_view value);
 
 // The "[SYSTEM]" section. A restore fills only the lines it found; a value outside
-// what the program can hold is replaced by that line's default.
+// what the program can hold, or what the line's command accepts, is replaced by that
+// line's default (and said on the debug output).
 struct SSystemSection
 {
     struct SChannel

@@ -340,7 +340,7 @@ void CHousekeeping::SetupDetector(int ch)
     CDetectorData* det = dm->GetDetectorData(ch);
     const int family = det ? det->GetFamily() : 0;
     dm->SetDetectorType(ch, family);
-    const int amp = (family == 2 || family == 3 || family == 5) ? 1 : 0;
+    const int amp = CDetectorData::AmpModeOf(family);
     dm->SetAmpMode(ch, static_cast<T_I2C_AMP_MODE>(amp));
     i2c->SetAmpMode(c, static_cast<T_I2C_AMP_MODE>(amp));
     if (family == 3)

@@ -66,7 +66,9 @@ void CAddress::ExecuteCommand(CRawCommand* raw)
 {
     if (raw->IsQuery()) return ReplyInt(raw, DM()->GetAddress());
     long n = 0;
-    if (!CheckedInt(raw, n) || !CheckRange(n >= 1 && n <= 30)) return;
+    if (!CheckedInt(raw, n) ||
+        !CheckRange(n >= settingsfile::kAddressMin && n <= settingsfile::kAddressMax))
+        return;
     if (n == DM()->GetAddress()) return;
     DM()->SetAddress(static_cast<int>(n));
     if (IsFrontPanel(raw))

@@ -88,6 +88,56 @@ TEST_F(DetectorFile, RoundTrip)
     EXPECT_FALSE(r.IsDirty());
 }
 
+// A value that its own command would refuse comes back as the setting's default (the
+// head's family 4: modes 1-5 and 8, ranges 0-7).
+TEST_F(DetectorFile, ValuesTheirCommandsRefuseFallBackToTheirDefaults)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        double (*get)(const CDetectorData&);
+        double want;
+    };
+    auto mode = [](const CDetectorData& r) -> double { return r.GetMeasMode(); };
+    auto range = [](const CDetectorData& r) -> double { return r.GetRange(); };
+    const Case cases[] = {
+        {"Measurement Mode", "99", mode, 1},
+        {"Measurement Mode", "-1", mode, 1},
+        {"Measurement Mode", "6", mode, 1}, // not a mode of the family
+        {"Measurement Mode", "8", mode, 8},
+        {"Measurement Range", "8", range, 6},
+        {"Measurement Range", "7", range, 7},
+        {"Measurement Range Mode", "2",
+         [](const CDetectorData& r) -> double { return r.GetRangeMode(); }, 1},
+        {"Analog Filter", "5", [](const CDetectorData& r) -> double { return r.GetAnalogFilter(); },
+         4},
+        {"Digital Filter", "10001",
+         [](const CDetectorData& r) -> double { return r.GetDigitalFilter(); }, 0},
+        {"Measurement Timeout", "9",
+         [](const CDetectorData& r) -> double { return r.GetMeasTimeout(); }, 1000},
+        {"Therm Prediction", "2",
+         [](const CDetectorData& r) -> double { return r.GetThermPrediction(); }, 1},
+        {"Attenuator status", "3",
+         [](const CDetectorData& r) -> double { return r.GetAttStatus(); }, 0},
+        {"Init. Wavelength", "1200",
+         [](const CDetectorData& r) -> double { return r.GetInitWavelength(); }, 800},
+        {"Spot Size", "0.000000E+00",
+         [](const CDetectorData& r) -> double { return r.GetSpotSize(); }, 0.2f},
+        {"Sat Level", "-1.000000E+00",
+         [](const CDetectorData& r) -> double { return r.GetSatLevel(); }, 0.001f},
+    };
+    for (const Case& c : cases)
+    {
+        std::string t = text;
+        const std::size_t at = t.find(std::string(c.key) + ":\t") + std::string(c.key).size() + 2;
+        t.replace(at, t.find('\r', at) - at, c.value);
+        CDetectorData r(0, 1, FALSE);
+        ASSERT_TRUE(r.RstrStngsFromFlsh(t.c_str())) << c.key;
+        EXPECT_EQ(c.get(r), c.want) << c.key << " " << c.value;
+    }
+}
+
 TEST_F(DetectorFile, ThermopileTypeAndWavelengthsComeFromTheFile)
 {
     std::string t = text;

@@ -486,7 +486,7 @@ TEST_F(FlashInterfaceTest, DetectorFilesOfAChannelAreRestored)
     for (BYTE slot = 0; slot < 3; ++slot)
     {
         CDetectorData* r = CDetectorData::CreateRecord(1, slot);
-        r->SetMeasMode(2 + slot, FALSE);
+        r->SetDigitalFilter(20 + slot, FALSE);
         ASSERT_TRUE(r->SaveSettings2Flash());
     }
     std::string cut = HostRead("DetData1-1.txt");
@@ -494,12 +494,12 @@ TEST_F(FlashInterfaceTest, DetectorFilesOfAChannelAreRestored)
     HostWrite("DetData1-1.txt", cut);
     for (BYTE slot = 0; slot < 3; ++slot)
         CDetectorData::CreateRecord(1, slot); // back to defaults
-    const int dflt = CDetectorData::GetRecord(1, 1)->GetMeasMode();
+    const int dflt = CDetectorData::GetRecord(1, 1)->GetDigitalFilter();
 
     fi->RestoreDetectorData(1);
-    EXPECT_EQ(CDetectorData::GetRecord(1, 0)->GetMeasMode(), 2);
-    EXPECT_EQ(CDetectorData::GetRecord(1, 1)->GetMeasMode(), dflt);
-    EXPECT_EQ(CDetectorData::GetRecord(1, 2)->GetMeasMode(), 4);
+    EXPECT_EQ(CDetectorData::GetRecord(1, 0)->GetDigitalFilter(), 20);
+    EXPECT_EQ(CDetectorData::GetRecord(1, 1)->GetDigitalFilter(), dflt);
+    EXPECT_EQ(CDetectorData::GetRecord(1, 2)->GetDigitalFilter(), 22);
     EXPECT_TRUE(CDetectorData::GetRecord(1, 2)->IsValid());
     EXPECT_FALSE(CDetectorData::GetRecord(1, 2)->IsDirty());
     EXPECT_EQ(dm->GetDetectorData(1), nullptr) << "the detector scan picks the record";

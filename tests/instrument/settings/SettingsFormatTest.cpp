@@ -188,6 +188,15 @@ TEST(SettingsFormat, OutOfRangeValuesFallBackToTheLineDefault)
         {"Offset1UnitPrefixIndex 1:\t", "9", [](auto& s) { return s.channel[1].offset1Prefix; }, 9},
         {"AC Backlight Power:\t", "5", [](auto& s) { return s.acBacklightPower; }, 1},
         {"AC Backlight Power:\t", "4", [](auto& s) { return s.acBacklightPower; }, 4},
+        // What the address, beeper and echo commands refuse.
+        {"Instrument Address:\t", "0", [](auto& s) { return s.address; }, 1},
+        {"Instrument Address:\t", "9999", [](auto& s) { return s.address; }, 1},
+        {"Instrument Address:\t", "31", [](auto& s) { return s.address; }, 1},
+        {"Instrument Address:\t", "30", [](auto& s) { return s.address; }, 30},
+        {"Beeper Enabled:\t", "2", [](auto& s) { return s.beeperEnabled; }, 1},
+        {"Beeper Enabled:\t", "0", [](auto& s) { return s.beeperEnabled; }, 0},
+        {"Echo Enabled:\t", "-1", [](auto& s) { return s.echo; }, 1},
+        {"Echo Enabled:\t", "0", [](auto& s) { return s.echo; }, 0},
     };
     for (const auto& c : cases)
     {
@@ -254,6 +263,10 @@ TEST(SettingsFormat, IdentityByKey)
     EXPECT_EQ(bare.model, CString(kDefaultModel));
     EXPECT_FALSE(bare.serialNumber.has_value());
     EXPECT_FALSE(bare.address.has_value());
+
+    // An address the address command refuses is the default one.
+    EXPECT_EQ(ParseIdentity("Instrument Address:\t9999\r\n").address, 1);
+    EXPECT_EQ(ParseIdentity("Instrument Address:\t0\r\n").address, 1);
 
     const SIdentity longModel = ParseIdentity("Model:\t" + std::string(150, 'M') + "\r\n");
     EXPECT_EQ(longModel.model.GetLength(), 99);
