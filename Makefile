@@ -1,9 +1,9 @@
-# make build | run | test | bench
+# make build | run | test | bench | fuzz
 BUILD     := build
 TESTBUILD := build/asan
 JOBS      := $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan clean
+.PHONY: all deps configure build run test bench tsan fuzz clean
 
 all: build
 
@@ -33,6 +33,15 @@ tsan: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZE_TSAN=ON >/dev/null
 	@cmake --build build/tsan -j $(JOBS)
 	@cd build/tsan && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets built with clang in their own folder, each run for FUZZ_SECONDS.
+FUZZBUILD    := build/fuzz
+FUZZ_SECONDS := 180
+fuzz: deps
+	@cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZE_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzzers
+	@./scripts/fuzz.sh $(FUZZBUILD) $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done

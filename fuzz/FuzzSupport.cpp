@@ -1,0 +1,122 @@
+#include "fuzz/FuzzTarget.h"
+
+#include "board/Board.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Debug.h"
+#include "remote/BadCommand.h"
+#include "remote/CommandExecutive.h"
+#include "remote/ErrorQueue.h"
+#include "remote/ErrorReply.h"
+#include "remote/PortSink.h"
+#include "remote/Reply.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace fuzz
+{
+namespace
+{
+std::vector<Target>& Table()
+{
+    static std::vector<Target> table;
+    return table;
+}
+
+std::filesystem::path MakeFolder()
+{
+    platform::clock::SetSimulated(true);
+    // The readers' debug lines would cost more than the readers.
+    platform::debug::SetSink([](const std::wstring&) {});
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ze-fuzz-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    const std::filesystem::path root = tmpl;
+    std::filesystem::create_directories(root / "Flash");
+    std::filesystem::create_directories(root / "Hard Disk");
+    platform::fs::SetDataRoot(root);
+    // Never detached: the readers may reach the hardware until the process ends.
+    auto* board = new board::Board();
+    board->Attach();
+    std::atexit([] { std::filesystem::remove_all(Environment()); });
+    return root;
+}
+
+class CDroppingSink : public CPortSink
+{
+public:
+    void QueueReply(CReply* reply) override { CReply::Release(reply); }
+    void Write(const char*, BOOL) override {}
+};
+
+CPortSink* MakeSink(int source)
+{
+    static CDroppingSink sinks[COMM_PORT_COUNT];
+    return source == COMM_PORT_LOCAL ? nullptr : &sinks[source];
+}
+
+constexpr const wchar_t* kExcluded[] = {
+    L"MEM:WRITE",
+    L"MFG:FLASH:ERASE_DISK",
+    L"MFG:FLASH:SPLASH",
+    L"MFG:FLASH:OS",
+    L"MFG:FLASH:BOOT",
+    L"PM:CAL:WR_ALL_AM_EE",
+    // Copies the whole flash to the drive: seconds per call, and nothing it reads is input.
+    L"OP:BU",
+};
+} // namespace
+
+CCommandExecutive* Executive()
+{
+    static CCommandExecutive* executive = []
+    {
+        Environment();
+        CCommandExecutive::SetPortFactory(&MakeSink);
+        CCommandExecutive* e = CCommandExecutive::GetInstance();
+        for (const wchar_t* path : kExcluded)
+            e->AddCommand(CString(path), new CBadCommand);
+        return e;
+    }();
+    return executive;
+}
+
+void DrainErrors()
+{
+    CErrorQueue* q = CErrorQueue::GetInstance();
+    while (q->GetCount() > 0)
+        CErrorReply::Release(q->Pop(TRUE));
+}
+
+bool Register(const char* name, Entry entry)
+{
+    Table().push_back({name, entry});
+    return true;
+}
+
+const std::vector<Target>& Targets()
+{
+    return Table();
+}
+
+const std::filesystem::path& Environment()
+{
+    static const std::filesystem::path root = MakeFolder();
+    return root;
+}
+
+void PutFile(const wchar_t* devicePath, const std::uint8_t* data, std::size_t size)
+{
+    Environment();
+    const auto host = platform::fs::Resolve(devicePath);
+    if (!host) std::abort();
+    PutHostFile(*host, data, size);
+}
+
+void PutHostFile(const std::filesystem::path& host, const std::uint8_t* data, std::size_t size)
+{
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+} // namespace fuzz
