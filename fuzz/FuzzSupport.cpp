@@ -63,6 +63,8 @@ constexpr const wchar_t* kExcluded[] = {
     L"MFG:FLASH:OS",
     L"MFG:FLASH:BOOT",
     L"PM:CAL:WR_ALL_AM_EE",
+    L"PM:CAL:SAVE",
+    L"PM:CAL:DEFAULT",
     // Copies the whole flash to the drive: seconds per call, and nothing it reads is input.
     L"OP:BU",
 };
