@@ -58,10 +58,14 @@ TEST(FuzzRegression, KeptInputsBelongToATarget)
 {
     const std::set<std::string> names = TargetNames();
     for (const char* kind : {"corpus", "regressions"})
-        if (stdfs::is_directory(kFuzzDir / kind))
-            for (const auto& entry : stdfs::directory_iterator(kFuzzDir / kind))
-                EXPECT_TRUE(names.count(entry.path().filename().string()))
-                    << entry.path() << " has no fuzz target";
+    {
+        if (!stdfs::is_directory(kFuzzDir / kind)) continue;
+        for (const auto& entry : stdfs::directory_iterator(kFuzzDir / kind))
+        {
+            EXPECT_TRUE(names.count(entry.path().filename().string()))
+                << entry.path() << " has no fuzz target";
+        }
+    }
 }
 
 class FuzzInputs : public ::testing::TestWithParam<std::string>
