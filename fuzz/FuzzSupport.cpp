@@ -52,7 +52,8 @@ public:
 
 CPortSink* MakeSink(int source)
 {
-    static CDroppingSink sinks[COMM_PORT_COUNT];
+    // Never destroyed: a command's thread may still write to its port while the process ends.
+    static CDroppingSink* const sinks = new CDroppingSink[COMM_PORT_COUNT];
     return source == COMM_PORT_LOCAL ? nullptr : &sinks[source];
 }
 
