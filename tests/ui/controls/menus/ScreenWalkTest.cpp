@@ -1,6 +1,6 @@
 // A walk through the shipped screen description by the keys each view binds, from the
 // home view: every view is reached, shows without an error, and has a key back toward
-// home. And the factory's types the file does not use yet.
+// home. And every type of the factory's tables is used by the file.
 #include "SettingMenuFixture.h"
 
 #include "instrument/PowerManagement.h"
@@ -123,9 +123,11 @@ protected:
         platform::gui::PostKey(vk, false);
         platform::gui::PumpMessages();
     }
-    // The home view, as after start-up, then the moves.
+    // The home view, as after start-up (every view on its first page of keys), then the moves.
     void Replay(const std::vector<Move>& path)
     {
+        for (CPMView* v : m_frame->Views())
+            if (!PageGroups(v).empty()) v->SelectSoftKeyGroup(1);
         DM()->SetMeasView(100);
         DM()->SetCurrentChannel(0);
         if (DM()->GetPwrMgmtState() != PWR_MGMT_ON) Press(VK_ESCAPE); // wakes from standby
@@ -141,13 +143,42 @@ protected:
         m_frame->GetCurrentView()->Refresh(TRUE);
         platform::gui::PaintNow();
     }
-    // The keys of a view that change the view, and the display-mode choices of its menus.
+    static std::vector<CSoftKey*> Keys(CPMView* v)
+    {
+        std::vector<CSoftKey*> out;
+        for (PMControl* c : v->SoftKeys())
+            if (auto* key = dynamic_cast<CSoftKey*>(c)) out.push_back(key);
+        return out;
+    }
+    // The groups a view's keys turn to (GROUP steps), with the key that turns to each.
+    static std::map<int, CSoftKey*> PageGroups(CPMView* v)
+    {
+        static const unsigned int group = CommandCode(L"GROUP");
+        std::map<int, CSoftKey*> out;
+        for (CSoftKey* key : Keys(v))
+        {
+            const CKeyCommand& list = *key->GetCommands();
+            for (int i = 0; i < list.GetCount(); ++i)
+                if (const VCmdStruct step = list.GetCommand(i);
+                    step.code == group && step.param >= 1 && key->GetGroup() != step.param)
+                    out.emplace(step.param, key);
+        }
+        return out;
+    }
+    // The keys of a view that change the view (on another page of keys: the key that turns
+    // to that page first), and the display-mode choices of its menus.
     static std::vector<Move> Moves(CPMView* v)
     {
         std::vector<Move> out;
-        for (PMControl* c : v->SoftKeys())
-            if (auto* key = dynamic_cast<CSoftKey*>(c); key && Navigates(*key->GetCommands()))
+        for (CSoftKey* key : Keys(v))
+            if (key->IsEnabled() && Navigates(*key->GetCommands()))
                 out.push_back({static_cast<UINT>(key->GetKeyCode())});
+        for (const auto& [group, turner] : PageGroups(v))
+            if (turner->IsEnabled())
+                for (CSoftKey* key : Keys(v))
+                    if (key->GetGroup() == group && Navigates(*key->GetCommands()))
+                        out.push_back({static_cast<UINT>(turner->GetKeyCode()),
+                                       static_cast<UINT>(key->GetKeyCode())});
         for (const auto& kc : v->KeyCommands())
             if (Navigates(*kc)) out.push_back({static_cast<UINT>(kc->GetKeyCode())});
         if (v->GetViewID() == CPowerManagement::kStandbyView)
@@ -267,15 +298,8 @@ TEST_F(ScreenWalkTest, StandbyKeyShowsTheStandbyViewAndAKeyWakesIt)
     EXPECT_EQ(DM()->GetPwrMgmtState(), PWR_MGMT_ON);
 }
 
-// Built soft-key types the shipped file has no key of yet.
-const std::set<std::string> kNotPlacedYet = {
-    "soft key 67 CDigFiltKey",     "soft key 69 CAnalFiltKey",  "soft key 70 CAnPlusDigKey",
-    "soft key 92 CSoftTriggerKey", "soft key 96 CDoNothingKey", "soft key 106 CDSEnStateKey",
-};
-
-// Every type of the factory's tables that has a class should appear in the shipped file on
-// a one- or a two-channel instrument; the test lists those that do not, and fails when
-// that list is not the known one.
+// Every type of the factory's tables that has a class appears in the shipped file on a one-
+// or a two-channel instrument.
 TEST_F(ScreenWalkTest, EveryBuiltTypeOfTheFactoryIsUsedByTheShippedFile)
 {
     m_makers.UseProgramMakers();
@@ -312,9 +336,8 @@ TEST_F(ScreenWalkTest, EveryBuiltTypeOfTheFactoryIsUsedByTheShippedFile)
         if (auto* r = view_factory::FindPopup(t); r && r->make && !popups.count(t))
             unused.insert("pop-up " + std::to_string(t) + " " + r->className);
     }
-    std::cout << "types the shipped file does not use: " << ::testing::PrintToString(unused)
-              << "\n";
-    EXPECT_EQ(unused, kNotPlacedYet);
+    EXPECT_TRUE(unused.empty()) << "types the shipped file does not use: "
+                                << ::testing::PrintToString(unused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ScreenWalkByChannelsTest, ::testing::Values(1, 2));
@@ -358,4 +381,127 @@ TEST_F(ScreenWalkTest, OneChannelInstrumentShowsNoChannelBControl)
         for (const CString& t : kChannelBTexts)
             EXPECT_FALSE(platform::gui::probe::FindText(t)) << t.ToUtf8();
     }
+}
+
+namespace
+{
+CSoftKey* KeyNumbered(CPMView* v, int id)
+{
+    for (PMControl* c : v->SoftKeys())
+        if (c->m_controlId == id) return dynamic_cast<CSoftKey*>(c);
+    return nullptr;
+}
+std::string EnabledKeys(CPMView* v)
+{
+    std::string s;
+    for (PMControl* c : v->SoftKeys())
+        if (auto* k = dynamic_cast<CSoftKey*>(c); k && k->IsEnabled())
+            s += (s.empty() ? "" : " ") + std::to_string(k->m_controlId);
+    return s;
+}
+} // namespace
+
+// View 154: More turns to the filter keys and back; each filter key is lit for its filter,
+// sets it, and pressed while lit turns the filter off.
+TEST_F(ScreenWalkTest, MeasurementFieldsTurnToTheFilterKeys)
+{
+    ASSERT_NE(StartShipped(), nullptr);
+    Replay({});
+    m_frame->SwitchView(154);
+    platform::gui::PumpMessages();
+    CPMView* v = m_frame->GetCurrentView();
+    ASSERT_EQ(v->GetViewID(), 154);
+    EXPECT_EQ(EnabledKeys(v), "20 21 22 23");
+    ShowFully();
+    EXPECT_TRUE(platform::gui::probe::FindText(L"Store")) << "the first page lies on top";
+    EXPECT_FALSE(platform::gui::probe::FindText(L"Digital"));
+    Press(VK_F4);
+    EXPECT_EQ(EnabledKeys(v), "24 25 26 27");
+
+    const struct
+    {
+        int analog;
+        unsigned digital;
+        UINT key;
+        const char* line;
+        int after; // filter state afterwards
+    } cases[] = {
+        {0, 0, VK_F1, "FILTER 1", 1}, {0, 0, VK_F2, "FILTER 2", 2}, {0, 0, VK_F3, "FILTER 3", 3},
+        {1, 0, VK_F1, "FILTER 0", 0}, {1, 0, VK_F2, "FILTER 2", 2}, {0, 10, VK_F2, "FILTER 0", 0},
+        {1, 10, VK_F3, "FILTER 0", 0}, {1, 10, VK_F1, "FILTER 1", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        DM()->SetAnalogFilter(0, static_cast<T_I2C_ANALOG_FILTER>(c.analog));
+        DM()->SetDigitalFilter(0, c.digital);
+        v->Refresh(FALSE);
+        const int state = DM()->GetFilterState(0);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(KeyNumbered(v, 23 + n)->GetState(), state == n ? 1 : 0) << "key for " << n;
+        TakeLines();
+        if (c.analog == 1 && c.digital == 0)
+        {
+            ShowFully();
+            platform::gui::probe::SavePng(edittest::ScreenPath("view-154-filter-keys.png"));
+        }
+        Press(c.key);
+        EXPECT_EQ(TakeLines(), (std::vector<std::string>{"PM:CHAN 1", c.line}));
+        EXPECT_EQ(DM()->GetFilterState(0), c.after);
+    }
+
+    Press(VK_F4);
+    EXPECT_EQ(EnabledKeys(v), "20 21 22 23");
+    ShowFully();
+    EXPECT_TRUE(platform::gui::probe::FindText(L"Store"));
+    EXPECT_FALSE(platform::gui::probe::FindText(L"Digital"));
+    Press(VK_F1);
+    EXPECT_EQ(Shown(), 150);
+}
+
+// View 153's second page: the soft trigger key starts and stops a soft-key trigger, and
+// does nothing while it is blank.
+TEST_F(ScreenWalkTest, TriggerFieldsSoftTriggerKeyRunsOnlyWhileLit)
+{
+    ASSERT_NE(StartShipped(), nullptr);
+    Replay({});
+    m_frame->SwitchView(153);
+    platform::gui::PumpMessages();
+    CPMView* v = m_frame->GetCurrentView();
+    ASSERT_EQ(v->GetViewID(), 153);
+    Press(VK_F4);
+    ASSERT_EQ(EnabledKeys(v), "24 25 26 27");
+    CSoftKey* trig = KeyNumbered(v, 24);
+
+    const struct
+    {
+        int start, stop, state;
+        const char* label;
+        int stateAfter;
+    } cases[] = {
+        {0, 0, 1, " ", 1},          // no trigger: blank, pressing leaves the readings running
+        {1, 0, 0, " ", 0},          // armed for the trigger input: not the key's
+        {2, 0, 0, "Trig-Start", 1}, // soft-key start: starts
+        {2, 2, 1, "Trig-Stop", 0},  // soft-key stop: stops
+        {0, 2, 1, "Trig-Stop", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        DM()->SetTrigStart(0, static_cast<enumTriggerStart>(c.start));
+        DM()->SetTrigStop(0, static_cast<enumTriggerStop>(c.stop));
+        DM()->SetTrigState(0, static_cast<enumTriggerState>(c.state));
+        ShowFully();
+        if (c.start == 2 && c.stop == 0)
+            platform::gui::probe::SavePng(edittest::ScreenPath("view-153-trigger-key.png"));
+        EXPECT_EQ(trig->GetText(), CString(c.label));
+        Press(VK_F1);
+        EXPECT_EQ(static_cast<int>(DM()->GetTrigState(0)), c.stateAfter);
+        EXPECT_EQ(Shown(), 153);
+    }
+    DM()->SetTrigStart(0, static_cast<enumTriggerStart>(0));
+    DM()->SetTrigStop(0, static_cast<enumTriggerStop>(0));
+    DM()->SetTrigState(0, static_cast<enumTriggerState>(1));
+    Press(VK_F2);
+    EXPECT_EQ(Shown(), 154);
 }
