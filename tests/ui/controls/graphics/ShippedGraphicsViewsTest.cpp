@@ -99,8 +99,11 @@ TEST_F(ShippedGraphicsViewsTest, EveryGraphicsTypeIsUsedAndEachViewShowsIt)
     EXPECT_EQ(CWnd::GetFocus(), chart);
     EXPECT_EQ(chart->GetPoints(C2DPushGraph::kStoreLine).size(), 270u);
     EXPECT_GT(probe::CountPixels(CRect(25, 24, 295, 194), RGB(0, 255, 0)), 270);
-    for (const wchar_t* t : {L"Cursor", L"Zoom In", L"Zoom Out", L"Run/Stop"})
+    for (const wchar_t* t : {L"Cursor", L"Zoom In", L"Zoom Out"})
         EXPECT_TRUE(probe::FindText(t)) << CString(t).ToUtf8();
+    // F4 holds or runs only a continuous store: a fill-once store leaves it blank.
+    EXPECT_FALSE(probe::FindText(L"Hold"));
+    EXPECT_FALSE(probe::FindText(L"Run"));
     SaveScreen("view-115-chart");
     platform::gui::PostKey(VK_F2, true);
     platform::gui::PumpMessages();

@@ -426,8 +426,8 @@ TEST_F(ScreenWalkTest, MeasurementFieldsTurnToTheFilterKeys)
         const char* line;
         int after; // filter state afterwards
     } cases[] = {
-        {0, 0, VK_F1, "FILTER 1", 1}, {0, 0, VK_F2, "FILTER 2", 2}, {0, 0, VK_F3, "FILTER 3", 3},
-        {1, 0, VK_F1, "FILTER 0", 0}, {1, 0, VK_F2, "FILTER 2", 2}, {0, 10, VK_F2, "FILTER 0", 0},
+        {0, 0, VK_F1, "FILTER 1", 1},  {0, 0, VK_F2, "FILTER 2", 2},  {0, 0, VK_F3, "FILTER 3", 3},
+        {1, 0, VK_F1, "FILTER 0", 0},  {1, 0, VK_F2, "FILTER 2", 2},  {0, 10, VK_F2, "FILTER 0", 0},
         {1, 10, VK_F3, "FILTER 0", 0}, {1, 10, VK_F1, "FILTER 1", 1},
     };
     for (const auto& c : cases)

@@ -66,12 +66,12 @@ TEST_F(StatusScreensTest, InformationViewShowsInstrumentAndBothHeads)
 
     EXPECT_EQ(At(90, 24, 226, 16), CFwrVerDisplay::VersionText(CString(BuildDateText())));
     EXPECT_EQ(At(90, 40, 226, 16), CString(L"ZS-0042"));
-    EXPECT_EQ(At(90, 94, 226, 16), CString(L"PD-300"));
-    EXPECT_EQ(At(90, 110, 62, 16), CString(L"1234567"));
-    EXPECT_EQ(At(216, 110, 100, 16), CString(L"Mar. 12, 2008"));
-    EXPECT_EQ(At(90, 146, 226, 16), CString(L"THERMOPILE-30MM"));
-    EXPECT_EQ(At(90, 162, 62, 16), CString(L"B77"));
-    EXPECT_EQ(At(216, 162, 100, 16), CString(L"Jun. 05, 2019"));
+    EXPECT_EQ(At(90, 76, 226, 16), CString(L"PD-300"));
+    EXPECT_EQ(At(90, 92, 226, 16), CString(L"1234567"));
+    EXPECT_EQ(At(90, 108, 226, 16), CString(L"Mar. 12, 2008"));
+    EXPECT_EQ(At(90, 128, 226, 16), CString(L"THERMOPILE-30MM"));
+    EXPECT_EQ(At(90, 144, 226, 16), CString(L"B77"));
+    EXPECT_EQ(At(90, 160, 226, 16), CString(L"Jun. 05, 2019"));
 
     // Its soft key leads to the detector view of the current channel.
     Key(VK_F1);
@@ -95,6 +95,29 @@ TEST_F(StatusScreensTest, InformationViewShowsInstrumentAndBothHeads)
     EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 131);
     Key(VK_ESCAPE);
     EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 100);
+}
+
+// Without head A its three rows say so in full, each on its own row.
+TEST_F(StatusScreensTest, InformationViewShowsAMissingHeadInFull)
+{
+    dm_()->SetPwrMgmtState(PWR_MGMT_ON);
+    ASSERT_NE(PlugHead(1, Head("THERMOPILE-30MM")), nullptr);
+    ASSERT_NE(StartShipped(), nullptr);
+    ASSERT_EQ(m_frame->SwitchView(130), 130);
+    platform::gui::PaintNow();
+    probe::SavePng((ScreensFolder() / "information-no-head-a.png").string());
+    for (int y : {76, 92, 108})
+        EXPECT_EQ(At(90, y, 226, 16), CString(L"No Detector Present")) << y;
+    int shown = 0;
+    for (const probe::ScreenText& t : probe::Texts())
+        if (t.text == L"No Detector Present")
+        {
+            ++shown;
+            EXPECT_LE(t.rect.right, 316) << "cut at the screen's margin";
+        }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(At(4, 108, 84, 16), CString(L"Cal. Date")) << "the label beside, not under, the text";
+    EXPECT_EQ(At(90, 128, 226, 16), CString(L"THERMOPILE-30MM"));
 }
 
 TEST_F(StatusScreensTest, HomeViewStatusStrip)
