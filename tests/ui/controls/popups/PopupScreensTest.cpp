@@ -77,7 +77,7 @@ TEST_F(PopupScreensTest, FieldViewsAreReachedFromSetupAndLeadOnAndHome)
         {"1", 151, "fields-scaling.png"},
         {"2", 152, "fields-reference.png"},
         {"3", 153, "fields-trigger.png"},
-        {"4", 154, "fields-measure.png"},
+        {"42", 154, "fields-measure.png"}, // More, then Measure
         {"X", 100, nullptr},
     };
     for (const Step& s : steps)
