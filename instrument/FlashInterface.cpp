@@ -393,6 +393,9 @@ namespace
 {
 constexpr int kFlashPriority = 254;
 constexpr double kSmallestNormal = 1.1754943508222875e-38;
+constexpr double kLargestFloat = 3.4028234663852886e38;
+constexpr double kOffsetLimit = 1e17; // the offset command's bound
+constexpr int kNoPrefix = 5;          // 10^0
 
 CDataManager* DM()
 {
@@ -598,7 +601,18 @@ void CFlashInterface::RestoreSystemSettings(std::string_view text)
             const double offset = std::fabs(scaled) > kSmallestNormal
                                       ? scaled * std::pow(10.0, 3 * (*ch.offset1Prefix - 5))
                                       : scaled;
-            dm->SetOffset1(c, static_cast<float>(offset));
+            if (offset < kOffsetLimit && offset >= -kLargestFloat)
+                dm->SetOffset1(c, static_cast<float>(offset));
+            else
+            {
+                // What the offset command refuses (or a float cannot hold): no offset.
+                CString msg;
+                msg.Format(L"Restored Offset1-%d %E refused, 0 used\n", c, offset);
+                OutputDebugString(msg);
+                dm->SetOffset1Scaled(c, 0.0f);
+                dm->SetOffset1Prefix(c, kNoPrefix);
+                dm->SetOffset1(c, 0.0f);
+            }
         }
     }
     if (s.acBacklightPower) dm->SetACBacklightPower(*s.acBacklightPower);

@@ -284,6 +284,36 @@ TEST_F(FlashInterfaceTest, OffsetFollowsItsPrefix)
     }
 }
 
+// An offset its command would refuse (1E17 or more) or that a float cannot hold is
+// restored as no offset, said on the debug output; the others as they were.
+TEST_F(FlashInterfaceTest, RestoredOffsetBeyondTheCommandsBoundIsNoOffset)
+{
+    struct Case
+    {
+        float scaled;
+        int prefix;
+        float offset; // restored
+    };
+    for (const Case& c :
+         {Case{1.0f, 9, 1e12f}, Case{-1e6f, 9, -1e18f}, Case{99999.0f, 8, 9.9999e13f},
+          Case{1e6f, 9, 0.0f}, Case{2e17f, 5, 0.0f}, Case{-1e30f, 9, 0.0f}, Case{3e38f, 9, 0.0f}})
+    {
+        SCOPED_TRACE(std::to_string(c.scaled) + " prefix " + std::to_string(c.prefix));
+        Apply(SBinValues{1});
+        dm->SetOffset1Scaled(0, c.scaled);
+        dm->SetOffset1Prefix(0, c.prefix);
+        ASSERT_TRUE(fi->SaveSettings(5));
+        dm->SetOffset1(0, 123.0f);
+        platform::debug::Capture capture;
+        ASSERT_TRUE(fi->RestoreSettings(5));
+        EXPECT_FLOAT_EQ(dm->GetOffset1(0), c.offset);
+        const bool refused = c.offset == 0.0f;
+        EXPECT_EQ(capture.Contains(L"Restored Offset1-0"), refused);
+        EXPECT_EQ(dm->GetOffset1Scaled(0), refused ? 0.0f : c.scaled);
+        EXPECT_EQ(dm->GetOffset1Prefix(0), refused ? 5 : c.prefix);
+    }
+}
+
 TEST_F(FlashInterfaceTest, NeverSavedBinFailsAndLeavesAnEmptyFile)
 {
     Apply(SBinValues{2});
