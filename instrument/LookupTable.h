@@ -2,54 +2,11 @@
 // Per-channel working record of the measurement thread: the settings snapshot of each
 // interrupt, the range table, unit conversion, mode state, the thermal prediction filter
 // and a short history of raw counts.
+#include "platform/kernel/Relaxed.h"
 #include "platform/kernel/Types.h"
 
 #include <array>
-#include <atomic>
 #include <cfloat>
-
-// A field that other threads read or write while the measurement thread works, without
-// a lock: each access moves one whole value (a relaxed atomic, a plain move on the
-// target) and implies no ordering. A compound assignment is a load and then a store,
-// not one atomic step: a write from another thread between the two lands before or
-// after it, as the plain field did.
-template <typename T> class Relaxed
-{
-public:
-    Relaxed(T v = T{}) : m_v(v) {}
-    Relaxed(const Relaxed& o) : m_v(o.Load()) {}
-    Relaxed& operator=(const Relaxed& o)
-    {
-        Store(o.Load());
-        return *this;
-    }
-    Relaxed& operator=(T v)
-    {
-        Store(v);
-        return *this;
-    }
-    operator T() const { return Load(); }
-    template <typename U> Relaxed& operator+=(U v)
-    {
-        Store(static_cast<T>(Load() + v));
-        return *this;
-    }
-    template <typename U> Relaxed& operator-=(U v)
-    {
-        Store(static_cast<T>(Load() - v));
-        return *this;
-    }
-    Relaxed& operator++()
-    {
-        Store(static_cast<T>(Load() + 1));
-        return *this;
-    }
-    T Load() const { return m_v.load(std::memory_order_relaxed); }
-    void Store(T v) { m_v.store(v, std::memory_order_relaxed); }
-
-private:
-    std::atomic<T> m_v;
-};
 
 class CLookupTable
 {
@@ -62,8 +19,7 @@ public:
 
     // Ring of fixed size, newest entry at head (-1 = empty); Add wraps from the last
     // index back to 0.
-    template <typename T, int N>
-    struct CircBuff
+    template <typename T, int N> struct CircBuff
     {
         std::array<T, N> data{};
         int head = -1;
@@ -74,8 +30,7 @@ public:
         }
         void Add(T value)
         {
-            if (head >= N - 1)
-                head = -1;
+            if (head >= N - 1) head = -1;
             ++head;
             data[static_cast<size_t>(head)] = value;
         }

@@ -247,8 +247,11 @@ void CClrStatic::Draw(CDC* target)
 {
     CRect client;
     GetClientRect(&client);
+    // Each colour read once: the display-update thread may set it during the paint.
+    const COLORREF textClr = m_textClr;
+    const COLORREF bkClr = m_bkClr;
     CPen pen(PS_SOLID, m_penWidth, m_borderClr);
-    CBrush brush(m_bkClr);
+    CBrush brush(bkClr);
     CDC mem;
     mem.CreateCompatibleDC(target);
     // Only the part a screen can show is painted.
@@ -259,8 +262,8 @@ void CClrStatic::Draw(CDC* target)
     CBitmap* oldBitmap = mem.SelectObject(&bitmap);
     CPen* oldPen = mem.SelectObject(&pen);
     CBrush* oldBrush = mem.SelectObject(&brush);
-    mem.SetTextColor(m_textClr);
-    mem.SetBkColor(m_bkClr);
+    mem.SetTextColor(textClr);
+    mem.SetBkColor(bkClr);
     mem.SetBkMode(OPAQUE);
 
     CRect text = client;

@@ -1,9 +1,11 @@
 #pragma once
 // The text control of every screen: its own background, optional border and one text,
 // with a font that grows or shrinks to fill the control. The text is changed on the
-// display-update thread and painted on the user-interface thread, so it is locked.
+// display-update thread and painted on the user-interface thread, so it is locked; the
+// colours are set there too and each is read whole by the paint.
 #include "platform/gui/Gui.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/Relaxed.h"
 #include "ui/shell/PMControl.h"
 
 class CClrStatic : public CStatic, public PMControl
@@ -58,9 +60,9 @@ protected:
     int ChangeFontHeight(int delta);
 
     // Colours themselves (the interface holds their scheme indices).
-    COLORREF m_textClr;
-    COLORREF m_bkClr;
-    COLORREF m_borderClr;
+    Relaxed<COLORREF> m_textClr;
+    Relaxed<COLORREF> m_bkClr;
+    Relaxed<COLORREF> m_borderClr;
     int m_penWidth = 1;
     UINT m_hAlign = DT_LEFT;
     UINT m_vAlign = DT_VCENTER;

@@ -3,6 +3,7 @@
 #include "ui/frame/ShellFixture.h"
 
 #include "ui/controls/ClrStatic.h"
+#include "ui/controls/SoftKey.h"
 
 #include <atomic>
 #include <thread>
@@ -11,6 +12,8 @@ using namespace shelltest;
 
 namespace
 {
+namespace probe = platform::gui::probe;
+
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);
 
 int Height(CClrStatic& c)
@@ -165,4 +168,47 @@ TEST_F(ClrStaticFitTest, FontSearchOnAnotherThreadWhilePainting)
     label.SetText(L"8");
     label.SetText(L"A rather long label text");
     EXPECT_EQ(Height(label), fitted);
+}
+
+TEST_F(ClrStaticFitTest, ColoursSetOnAnotherThreadWhilePainting)
+{
+    // The display-update thread turns a soft key's state (its background) and sets a
+    // label's colours while this, the user-interface thread, paints them.
+    CPMView* v = View100();
+    ASSERT_NE(v, nullptr);
+    const COLORREF kHighlight = RGB(255, 0, 0);
+    const COLORREF colours[] = {RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 0)};
+    CSoftKey key(54);
+    ASSERT_TRUE(key.Create(L"Auto", CRect(0, 30, 100, 60), v, 54));
+    key.SetHighlightColor(kHighlight);
+    CClrStatic label;
+    ASSERT_TRUE(label.Create(L"8", CRect(100, 30, 200, 90), v, 55));
+    label.SetBorder(TRUE);
+    // Ends with the key highlighted and the label's colours {2, 0, 1}.
+    constexpr int kRounds = 300;
+    std::atomic<bool> done{false};
+    std::thread updater(
+        [&]
+        {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                key.SetState(i % 2, FALSE);
+                label.SetBkColor(colours[i % 3]);
+                label.SetTextColor(colours[(i + 1) % 3]);
+                label.SetBorderColor(colours[(i + 2) % 3]);
+            }
+            done = true;
+        });
+    int paints = 0;
+    while (!done)
+        paints += platform::gui::PaintNow();
+    updater.join();
+    platform::gui::PaintNow();
+    EXPECT_GT(paints, 0);
+    // The last colours set are the ones on the screen.
+    EXPECT_EQ(key.GetState(), 1);
+    EXPECT_EQ(probe::Pixel(3, 33), kHighlight);
+    EXPECT_EQ(probe::Pixel(100, 30), colours[1]);
+    EXPECT_EQ(probe::Pixel(103, 33), colours[2]);
+    EXPECT_GT(probe::CountPixels(CRect(100, 30, 200, 90), colours[0]), 0);
 }
