@@ -4,8 +4,10 @@
 #include "platform/text/CString.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -238,15 +240,19 @@ void EnsureLoaded()
     S().handles.clear(); // keys of another data folder
     S().file = file;
     S().loaded = true;
-    std::FILE* f = platform::fs::GetDataRoot().empty() ? nullptr : std::fopen(file.c_str(), "rb");
-    if (f)
+    // Like every file of the data folder, a symbolic link is not followed: it reads as no
+    // registry, and the next save replaces the link with the file.
+    const int fd = platform::fs::GetDataRoot().empty()
+                       ? -1
+                       : ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
     {
         std::string text;
         char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
         Parse(text);
     }
     AddKey(kIdentKey);

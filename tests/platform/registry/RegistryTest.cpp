@@ -158,3 +158,27 @@ TEST_F(Registry, AFailedSaveChangesNothing)
     platform::fs::fault::ClearWriteFailure();
     RegCloseKey(key);
 }
+
+// registry.txt as a symbolic link is not followed: nothing of its target is read, and
+// the next save replaces the link itself, leaving the target as it was.
+TEST_F(Registry, ALinkedFileIsNeitherReadNorWrittenThrough)
+{
+    const std::filesystem::path outside = root / "outside.txt";
+    const std::string planted = "[HKEY_LOCAL_MACHINE\\Ident]\nName\tREG_SZ\tPLANTED\n";
+    {
+        std::ofstream(outside, std::ios::binary) << planted;
+    }
+    std::filesystem::create_symlink(outside, root / "registry.txt");
+    platform::registry::Reload();
+
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Ident", 0, 0, &key));
+    EXPECT_FALSE(RegGetString(key, L"Name").has_value()) << "the link's target was read";
+    RegCloseKey(key);
+
+    WriteIdentity();
+    EXPECT_FALSE(std::filesystem::is_symlink(root / "registry.txt"));
+    EXPECT_NE(std::string::npos, FileText().find("Name\tREG_SZ\tQUORVEX\n"));
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(planted, std::string(std::istreambuf_iterator<char>(in), {}));
+}
