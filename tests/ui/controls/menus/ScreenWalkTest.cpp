@@ -116,6 +116,15 @@ protected:
         return m_frame;
     }
     int Shown() const { return m_frame->GetCurrentView()->GetViewID(); }
+    // The shipped file on two channels, from the home view to view id; null when not shown.
+    CPMView* ShippedViewFromHome(int id)
+    {
+        if (!StartShipped()) return nullptr;
+        Replay({});
+        m_frame->SwitchView(id);
+        platform::gui::PumpMessages();
+        return Shown() == id ? m_frame->GetCurrentView() : nullptr;
+    }
     // A key as the front panel delivers it: to the window with the focus.
     void Press(UINT vk)
     {
@@ -405,12 +414,8 @@ std::string EnabledKeys(CPMView* v)
 // sets it, and pressed while lit turns the filter off.
 TEST_F(ScreenWalkTest, MeasurementFieldsTurnToTheFilterKeys)
 {
-    ASSERT_NE(StartShipped(), nullptr);
-    Replay({});
-    m_frame->SwitchView(154);
-    platform::gui::PumpMessages();
-    CPMView* v = m_frame->GetCurrentView();
-    ASSERT_EQ(v->GetViewID(), 154);
+    CPMView* v = ShippedViewFromHome(154);
+    ASSERT_NE(v, nullptr);
     EXPECT_EQ(EnabledKeys(v), "20 21 22 23");
     ShowFully();
     EXPECT_TRUE(platform::gui::probe::FindText(L"Store")) << "the first page lies on top";
@@ -463,12 +468,8 @@ TEST_F(ScreenWalkTest, MeasurementFieldsTurnToTheFilterKeys)
 // does nothing while it is blank.
 TEST_F(ScreenWalkTest, TriggerFieldsSoftTriggerKeyRunsOnlyWhileLit)
 {
-    ASSERT_NE(StartShipped(), nullptr);
-    Replay({});
-    m_frame->SwitchView(153);
-    platform::gui::PumpMessages();
-    CPMView* v = m_frame->GetCurrentView();
-    ASSERT_EQ(v->GetViewID(), 153);
+    CPMView* v = ShippedViewFromHome(153);
+    ASSERT_NE(v, nullptr);
     Press(VK_F4);
     ASSERT_EQ(EnabledKeys(v), "24 25 26 27");
     CSoftKey* trig = KeyNumbered(v, 24);
