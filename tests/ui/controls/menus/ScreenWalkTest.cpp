@@ -116,11 +116,10 @@ protected:
         return m_frame;
     }
     int Shown() const { return m_frame->GetCurrentView()->GetViewID(); }
-    // The shipped file on two channels, from the home view to view id; null when not shown.
+    // The shipped file on two channels, just started, showing view id; null when not shown.
     CPMView* ShippedViewFromHome(int id)
     {
         if (!StartShipped()) return nullptr;
-        Replay({});
         m_frame->SwitchView(id);
         platform::gui::PumpMessages();
         return Shown() == id ? m_frame->GetCurrentView() : nullptr;
@@ -470,8 +469,15 @@ TEST_F(ScreenWalkTest, TriggerFieldsSoftTriggerKeyRunsOnlyWhileLit)
 {
     CPMView* v = ShippedViewFromHome(153);
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(EnabledKeys(v), "20 21 22 23");
+    ShowFully();
+    EXPECT_TRUE(platform::gui::probe::FindText(L"Store")) << "the first page lies on top";
+    EXPECT_FALSE(platform::gui::probe::FindText(L"Measure"));
     Press(VK_F4);
     ASSERT_EQ(EnabledKeys(v), "24 25 26 27");
+    ShowFully();
+    EXPECT_TRUE(platform::gui::probe::FindText(L"Measure"));
+    EXPECT_FALSE(platform::gui::probe::FindText(L"Store"));
     CSoftKey* trig = KeyNumbered(v, 24);
 
     const struct
