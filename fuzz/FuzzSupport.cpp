@@ -105,8 +105,9 @@ const std::vector<Target>& Targets()
 
 const std::filesystem::path& Environment()
 {
-    static const std::filesystem::path root = MakeFolder();
-    return root;
+    // Never destroyed: the clean-up at exit runs after the statics have gone.
+    static const std::filesystem::path* const root = new std::filesystem::path(MakeFolder());
+    return *root;
 }
 
 void PutFile(const wchar_t* devicePath, const std::uint8_t* data, std::size_t size)
