@@ -34,14 +34,17 @@ tsan: deps
 	@cmake --build build/tsan -j $(JOBS)
 	@cd build/tsan && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer targets built with clang in their own folder, each run for FUZZ_SECONDS.
+# libFuzzer targets built with clang in their own folder, each run for FUZZ_SECONDS or
+# FUZZ_RUNS inputs (no time limit when only FUZZ_RUNS is given), FUZZ_JOBS at once.
 FUZZBUILD    := build/fuzz
-FUZZ_SECONDS := 180
+FUZZ_RUNS    :=
+FUZZ_SECONDS := $(if $(FUZZ_RUNS),0,180)
+FUZZ_JOBS    := 1
 fuzz: deps
 	@cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZE_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzzers
-	@./scripts/fuzz.sh $(FUZZBUILD) $(FUZZ_SECONDS)
+	@./scripts/fuzz.sh $(FUZZBUILD) $(FUZZ_SECONDS) $(or $(FUZZ_RUNS),0) $(FUZZ_JOBS)
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
