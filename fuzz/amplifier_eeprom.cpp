@@ -26,16 +26,30 @@ public:
     }
     void ReadBoard(BYTE, WORD offset, BYTE* buffer, UINT len) override
     {
-        for (UINT i = 0; i < len; ++i)
-            buffer[i] = m_bytes[(offset + i) % m_bytes.size()];
+        Walk(offset, len,
+             [&](std::size_t at, std::size_t done, std::size_t n)
+             { std::memcpy(buffer + done, m_bytes.data() + at, n); });
     }
     void WriteBoard(BYTE, WORD offset, const BYTE* data, UINT len) override
     {
-        for (UINT i = 0; i < len; ++i)
-            m_bytes[(offset + i) % m_bytes.size()] = data[i];
+        Walk(offset, len,
+             [&](std::size_t at, std::size_t done, std::size_t n)
+             { std::memcpy(m_bytes.data() + at, data + done, n); });
     }
 
 private:
+    // The cells from offset on in runs that end at the top, where the address wraps.
+    template <class F> void Walk(WORD offset, UINT len, F&& run) const
+    {
+        for (std::size_t done = 0; done < len;)
+        {
+            const std::size_t at = (offset + done) % m_bytes.size();
+            const std::size_t n = std::min<std::size_t>(len - done, m_bytes.size() - at);
+            run(at, done, n);
+            done += n;
+        }
+    }
+
     std::vector<BYTE> m_bytes;
 };
 

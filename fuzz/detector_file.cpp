@@ -16,10 +16,12 @@ int FuzzDetectorFile(const std::uint8_t* data, std::size_t size)
     const BYTE channel =
         static_cast<BYTE>(data[0] / CDetectorData::kSlots % CDetectorData::kChannels);
     const BYTE slot = static_cast<BYTE>(data[0] % CDetectorData::kSlots);
+    // Emptied first, so that only this input can make the record valid.
+    CDetectorData* record = CDetectorData::CreateRecord(channel, slot);
     const CString path = CString::Formatted(L"\\Flash\\DetData%d-%d.txt", channel, slot);
     fuzz::PutFile(path, data + 1, size - 1);
     CFlashInterface::GetInstance()->RestoreDetectorData(channel);
-    if (CDetectorData* record = CDetectorData::GetRecord(channel, slot))
+    if (record->IsValid())
     {
         record->ComposeFileText();
         for (short nm = 0; nm < 3000; nm += 250)

@@ -74,7 +74,12 @@ public:
     void Count(const std::string& key, int& n) { Int(key, n); }
     void Row(short& wl, float& r, float& ra)
     {
-        text += std::to_string(wl) + "\t" + E(r) + "\t" + E(ra) + "\r\n";
+        text += std::to_string(wl);
+        text += '\t';
+        text += E(r);
+        text += '\t';
+        text += E(ra);
+        text += "\r\n";
     }
     void End() { text += "End of File\r\n"; }
 
