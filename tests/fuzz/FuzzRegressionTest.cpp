@@ -2,6 +2,9 @@
 // functions, so that a reader that breaks again fails here under the sanitizers.
 #include "fuzz/FuzzTarget.h"
 
+#include "datamap/QuorException.h"
+#include "ui/shell/XMLReader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +68,33 @@ TEST(FuzzRegression, KeptInputsBelongToATarget)
             EXPECT_TRUE(names.count(entry.path().filename().string()))
                 << entry.path() << " has no fuzz target";
         }
+    }
+}
+
+// The seeds are small documents that together hold every record and type: each must
+// load, or the fuzzer would start from the loader's first refusal instead of its end.
+TEST(FuzzRegression, ScreenDescriptionSeedsLoad)
+{
+    const auto seeds = FilesIn(kFuzzDir / "corpus" / "screen_description");
+    ASSERT_FALSE(seeds.empty());
+    for (const stdfs::path& file : seeds)
+    {
+        SCOPED_TRACE(file.string());
+        std::size_t views = 0;
+        for (int channels = 1; channels <= 2; ++channels)
+        {
+            CXMLReader reader;
+            try
+            {
+                reader.LoadText(Bytes(file), channels);
+            }
+            catch (const CQuorException& e)
+            {
+                ADD_FAILURE() << e.GetErrorMessage().str();
+            }
+            views += reader.GetViews().size();
+        }
+        EXPECT_GT(views, 0u);
     }
 }
 
