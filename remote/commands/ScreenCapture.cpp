@@ -77,17 +77,19 @@ BOOL CaptureDC(CDC* source, int width, int height, std::vector<BYTE>& buffer)
     Put32(buffer, 0);
     Put32(buffer, 0);
 
-    const DWORD padding = rowLength - static_cast<DWORD>(width) * 3;
-    for (int y = height - 1; y >= 0; --y)
+    // The rows written in place; their padding stays zero.
+    std::size_t at = buffer.size();
+    buffer.resize(fileSize);
+    for (int y = height - 1; y >= 0; --y, at += rowLength)
     {
         const DWORD* row = pixels.data() + static_cast<size_t>(y) * width;
+        BYTE* p = buffer.data() + at;
         for (int x = 0; x < width; ++x)
         {
-            buffer.push_back(static_cast<BYTE>(row[x] & 0xFF));
-            buffer.push_back(static_cast<BYTE>((row[x] >> 8) & 0xFF));
-            buffer.push_back(static_cast<BYTE>((row[x] >> 16) & 0xFF));
+            *p++ = static_cast<BYTE>(row[x] & 0xFF);
+            *p++ = static_cast<BYTE>((row[x] >> 8) & 0xFF);
+            *p++ = static_cast<BYTE>((row[x] >> 16) & 0xFF);
         }
-        buffer.insert(buffer.end(), padding, 0);
     }
     return TRUE;
 }
