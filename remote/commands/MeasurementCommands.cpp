@@ -41,7 +41,8 @@ void CMode::ExecuteCommand(CRawCommand* raw)
     const int ch = GetChannel(raw);
     if (raw->IsQuery()) return ReplyInt(raw, static_cast<long>(DM()->GetMode(ch)) - 1);
     long n = 0;
-    if (!CheckedInt(raw, n) || !CheckRange(n + 1 >= 1 && n + 1 <= 8)) return;
+    // The host counts modes from 0; compared before the shift, so no number can overflow.
+    if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= 7)) return;
     const int m = static_cast<int>(n + 1);
     const int type = DM()->GetDetectorType(ch);
     if (!IsModeOffered(type, m)) return ReportError(ERR_IDENTIFIER_NOT_VALID);
