@@ -32,6 +32,7 @@ if [ "${1:-}" = "--one" ]; then
   command_line) extra="-detect_leaks=0" ;;
   esac
   start=$(date +%s)
+  touch "$build/$name.start"
   # New inputs go into the build's own corpus; the repository's seeds stay as they are.
   # shellcheck disable=SC2086
   TMPDIR="$scratch" "$bin" -max_total_time="$seconds" -runs="$runs" -timeout=10 \
@@ -45,9 +46,10 @@ if [ "${1:-}" = "--one" ]; then
     echo "fuzz $name: ${execs:-?} executions in ${took} s, no finding"
   else
     # One write, so that the lines of targets run at once do not mix.
-    msg="fuzz $name: FINDING after ${execs:-?} executions in ${took} s (exit $rc); kept in $kept/
+    new=$(find "$kept" -type f -newer "$build/$name.start" | sed 's/^/  /')
+    msg="fuzz $name: FINDING after ${execs:-?} executions in ${took} s (exit $rc); see $log
 $(grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error)" "$log" | head -n 5)
-$(ls -t "$kept" | head -n 1 | sed "s|^|  $kept/|")"
+${new:-  no input kept (a leak found as the run ended is in the log only)}"
     printf '%s\n' "$msg"
   fi
   rmdir "$kept" 2>/dev/null
