@@ -75,4 +75,21 @@ void BM_InterruptLockStep(benchmark::State& state)
         rig.dm->SetStoreRecording(ch, 0);
 }
 BENCHMARK(BM_InterruptLockStep);
+
+// The simulated board's share of a lock-step interrupt: filling both channels' pages
+// (250 samples each, with noise).
+void BM_BoardFill(benchmark::State& state)
+{
+    measure_rig::Rig rig;
+    Prepare(rig);
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.acq.Fill(rig.board);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    Report(state, seconds);
+}
+BENCHMARK(BM_BoardFill);
 } // namespace

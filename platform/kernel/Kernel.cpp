@@ -3,6 +3,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Debug.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +31,7 @@ enum class Kind
 struct Waiter
 {
     DWORD threadId;
-    bool released = false;
+    std::atomic<bool> released{false};
 };
 
 constexpr int kNormalKernelPriority = 248 + THREAD_PRIORITY_NORMAL;
@@ -57,8 +58,9 @@ struct Object
     bool manualReset = false;
     bool signalled = false;
     std::shared_ptr<platform::kernel::EventSource> source;
-    int sourceRuns = 0;         // waits running the source now
-    unsigned sourceChanges = 0; // wakes the waiters to take up a new source
+    int sourceRuns = 0;                // waits running the source now
+    unsigned sourceChanges = 0;        // wakes the waiters to take up a new source
+    std::chrono::microseconds spin{0}; // polled before a wait without a source sleeps
     // semaphore
     LONG count = 0;
     LONG maximum = 0;
@@ -218,7 +220,7 @@ Waiter* ReleaseFirst(Object& o)
     if (o.waiters.empty()) return nullptr;
     Waiter* w = o.waiters.front();
     o.waiters.pop_front();
-    w->released = true;
+    w->released.store(true, std::memory_order_release);
     o.cv.notify_all();
     return w;
 }
@@ -375,12 +377,36 @@ BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount)
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Polls for the waiter's release with the lock let go, until the time; the lock is held
+// again on return. True when released.
+bool Spin(const Waiter& w, std::unique_lock<std::mutex>& lock, Clock::time_point until)
+{
+    lock.unlock();
+    for (unsigned i = 1; !w.released.load(std::memory_order_acquire); ++i)
+    {
+        if (i % 64 == 0 && Clock::now() >= until) break;
+        CpuRelax();
+    }
+    lock.lock();
+    return w.released.load(std::memory_order_relaxed);
+}
+
 // Blocks the caller on the object (lock held, the object not free) until it is
 // released to it or the time is up. An event's source runs before each block, and the
 // block ends when the source wants to run again or is changed.
 DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milliseconds)
 {
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = milliseconds == INFINITE
                                            ? Clock::time_point::max()
                                            : Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -399,6 +425,9 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
         Waiter w{me};
         o.waiters.push_back(&w);
         const unsigned sources = o.sourceChanges;
+        if (o.spin.count() > 0 && !o.source &&
+            Spin(w, lock, std::min(until, Clock::now() + o.spin)))
+            return WAIT_OBJECT_0;
         auto woken = [&] { return w.released || o.sourceChanges != sources; };
         if (until == Clock::time_point::max())
             o.cv.wait(lock, woken);
@@ -611,6 +640,15 @@ bool platform::kernel::SetEventSource(HANDLE event, EventSource source)
     ++o->sourceChanges;
     o->cv.notify_all();
     o->cv.wait(lock, [&] { return o->sourceRuns == 0; });
+    return true;
+}
+
+bool platform::kernel::SetEventSpin(HANDLE event, std::chrono::microseconds spin)
+{
+    ObjectPtr o = Lookup(event, Kind::Event);
+    if (!o) return false;
+    std::lock_guard lock(o->lock);
+    o->spin = std::max(spin, std::chrono::microseconds(0));
     return true;
 }
 

@@ -112,6 +112,12 @@ int WaitingThreads(HANDLE h);
 using EventSource = std::function<std::chrono::steady_clock::time_point()>;
 bool SetEventSource(HANDLE event, EventSource source);
 
+// An event that its setter sets within microseconds of a thread starting to wait (a
+// lock-step driver): a wait on it polls for up to spin before it sleeps, sparing the
+// wake-up of a sleeping thread. 0 turns it off; a wait on an event with a source never
+// polls. False for a handle that is not an event.
+bool SetEventSpin(HANDLE event, std::chrono::microseconds spin);
+
 // An object of another platform layer behind a kernel handle (an open port): CloseHandle
 // drops the handle's reference, a wait on it fails.
 class HandleObject

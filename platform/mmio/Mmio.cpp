@@ -1,9 +1,11 @@
 #include "platform/mmio/Mmio.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -16,8 +18,13 @@ struct Interrupt
     bool enabled = false;
     bool inService = false; // raised, not yet acknowledged
     bool pending = false;   // raised again while in service
+    bool lockStep = false;  // fired in lock step: its waits poll before they sleep
     unsigned long long acks = 0;
 };
+
+// A lock-step driver raises the interrupt again within microseconds of the thread
+// waiting; the engine's pass and the next fill take a few.
+constexpr std::chrono::microseconds kLockStepSpin{100};
 
 std::mutex g_intLock;
 std::map<DWORD, Interrupt> g_interrupts;
@@ -181,13 +188,16 @@ bool FireAndWait(DWORD sysIntr)
 {
     HANDLE event = nullptr;
     unsigned long long acks = 0;
+    bool spinSet = true;
     {
         std::lock_guard lock(g_intLock);
         auto it = g_interrupts.find(sysIntr);
         if (it == g_interrupts.end() || !it->second.enabled) return false;
         event = it->second.event;
         acks = it->second.acks;
+        spinSet = std::exchange(it->second.lockStep, true);
     }
+    if (!spinSet) platform::kernel::SetEventSpin(event, kLockStepSpin);
     // The thread must be waiting before the raise, or the hand-off is not lock step.
     auto waitForWaiter = [&]
     {

@@ -4,9 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <string>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -71,18 +68,6 @@ TEST(EventSource, AWaiterTakesUpASourceGivenWhileItWaits)
     EXPECT_TRUE(platform::kernel::SetEventSource(ev, nullptr));
     CloseHandle(ev);
 }
-
-namespace
-{
-// True while the thread is blocked in the kernel on a futex (a lock or a condition).
-bool Blocked(pid_t tid)
-{
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long call = -1;
-    in >> call;
-    return call == SYS_futex;
-}
-} // namespace
 
 // Removing a source returns only once the wait that runs it has left it, so that what
 // the source uses may go right after.

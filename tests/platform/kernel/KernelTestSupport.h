@@ -1,8 +1,13 @@
 #pragma once
-// Helpers for kernel tests: lambda threads and waiting for blocked waiters.
+// Helpers for kernel tests: lambda threads, waiting for blocked waiters and seeing
+// whether a thread sleeps in the kernel.
 #include "platform/kernel/Kernel.h"
 
+#include <fstream>
 #include <functional>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/types.h>
 #include <thread>
 
 namespace kerneltest
@@ -28,6 +33,15 @@ inline void AwaitWaiters(HANDLE h, int n)
 {
     while (platform::kernel::WaitingThreads(h) < n)
         std::this_thread::yield();
+}
+
+// True while the thread is blocked in the kernel on a futex (a lock or a condition).
+inline bool Blocked(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    in >> call;
+    return call == SYS_futex;
 }
 
 // Waits for a thread to end and closes its handle.
