@@ -67,7 +67,10 @@ AmplifierSetting DecodeAmplifier(std::uint8_t u23, std::uint8_t u25, std::uint8_
     return s;
 }
 
-bool AttenuatorIn(std::uint8_t u22Input) { return (u22Input & 0x80) == 0; }
+bool AttenuatorIn(std::uint8_t u22Input)
+{
+    return (u22Input & 0x80) == 0;
+}
 
 AnalogCalibration DefaultCalibration()
 {
@@ -92,19 +95,16 @@ AnalogCalibration DefaultCalibration()
 double HeadResponsivity(const HeadDescription& head, double wavelength, bool attenuated)
 {
     const auto& t = head.table;
-    if (t.empty())
-        return 1.0;
+    if (t.empty()) return 1.0;
     const bool att = attenuated && !head.attSerial.empty();
     auto value = [&](size_t i) { return att ? t[i].attResponsivity : t[i].responsivity; };
-    if (wavelength <= 0.0 || t.size() == 1)
-        return value(0);
+    if (wavelength <= 0.0 || t.size() == 1) return value(0);
     size_t hi = 1;
     while (hi + 1 < t.size() && wavelength > t[hi].wavelength)
         ++hi;
     const size_t lo = hi - 1;
     const double w0 = t[lo].wavelength, w1 = t[hi].wavelength;
-    if (w1 == w0)
-        return value(hi);
+    if (w1 == w0) return value(hi);
     return value(lo) + (value(hi) - value(lo)) * (wavelength - w0) / (w1 - w0);
 }
 
@@ -133,13 +133,11 @@ float Compact(const std::vector<std::uint8_t>& b, std::size_t at, std::uint8_t e
 HeadOptics DecodeHeadOptics(const std::vector<std::uint8_t>& img)
 {
     HeadOptics h;
-    if (img.size() < kHeadImageSize)
-        return h;
+    if (img.size() < kHeadImageSize) return h;
     h.family = img[512];
     // A blank or foreign image describes no head this board knows how to light.
     h.valid = h.family >= 1 && h.family <= 5;
-    if (!h.valid)
-        return h;
+    if (!h.valid) return h;
     h.attenuator = img[540] != 0 && img[540] != ' ' && img[540] != 0xFF;
     const float tc = BeFloat(img, 607);
     h.timeConstant = tc > 0.0f ? tc * 0.33377835 : 0.0;
@@ -147,18 +145,17 @@ HeadOptics DecodeHeadOptics(const std::vector<std::uint8_t>& img)
         h.thermCoeffs[i] = BeFloat(img, 645 + 4 * static_cast<std::size_t>(i));
     const int n = img[589];
     const bool tables = img[557] == 1 || img[571] == 1;
-    if (!tables || n == 0xFF)
-        return h;
+    if (!tables || n == 0xFF) return h;
     int w = static_cast<std::int16_t>(Be16(img, 585));
     for (int i = 0; i < n; ++i)
     {
-        if (i > 0)
-            w += img[768 + static_cast<std::size_t>(i)];
+        if (i > 0) w += img[768 + static_cast<std::size_t>(i)];
         HeadPoint p;
         p.wavelength = w;
         p.responsivity = Compact(img, 1024 + 2 * static_cast<std::size_t>(i), img[570]);
-        p.attResponsivity =
-            h.attenuator ? Compact(img, 1536 + 2 * static_cast<std::size_t>(i), img[584]) : p.responsivity;
+        p.attResponsivity = h.attenuator
+                                ? Compact(img, 1536 + 2 * static_cast<std::size_t>(i), img[584])
+                                : p.responsivity;
         h.table.push_back(p);
     }
     return h;
@@ -175,12 +172,10 @@ HeadDescription ToDescription(const HeadOptics& optics)
 
 std::uint16_t CountOf(double analog, const AnalogCalibration& cal, const AmplifierSetting& amp)
 {
-    if (!amp.valid || amp.range < 0 || amp.range > 7 || !std::isfinite(analog))
-        return 32768;
+    if (!amp.valid || amp.range < 0 || amp.range > 7 || !std::isfinite(analog)) return 32768;
     const double g = amp.ampMode ? cal.voltGain[amp.range] : cal.currGain[amp.range];
     const double o = amp.ampMode ? cal.voltOffset[amp.range] : cal.currOffset[amp.range];
-    if (!(g > 0.0))
-        return 32768;
+    if (!(g > 0.0)) return 32768;
     // Rounded to the nearest count, halves away from zero, and saturated; without a
     // library call, as this runs for every sample.
     const double n = (analog - o) / g;
@@ -209,11 +204,44 @@ std::uint16_t ThermistorCount(double celsius, const float coeffs[3])
     return static_cast<std::uint16_t>(std::clamp(n, 0.0, 65535.0));
 }
 
-AnalogFrontEnd::AnalogFrontEnd(std::uint32_t seed) : m_rng(seed) {}
+std::uint64_t NormalSource::Next()
+{
+    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
 
-double AnalogFrontEnd::Noise(double rms) { return rms > 0.0 ? rms * m_normal(m_rng) : 0.0; }
+double NormalSource::operator()()
+{
+    if (m_hasSpare)
+    {
+        m_hasSpare = false;
+        return m_spare;
+    }
+    for (;;)
+    {
+        const std::uint64_t r = Next();
+        const double u = static_cast<double>(static_cast<std::int32_t>(r)) * 0x1p-31;
+        const double v = static_cast<double>(static_cast<std::int32_t>(r >> 32)) * 0x1p-31;
+        const double s = u * u + v * v;
+        if (s >= 1.0 || s == 0.0) continue;
+        const double f = std::sqrt(-2.0 * std::log(s) / s);
+        m_spare = v * f;
+        m_hasSpare = true;
+        return u * f;
+    }
+}
 
-void AnalogFrontEnd::FillSamples(const FrontEndSetup& s, double t0, double dt, std::uint32_t* words, int n)
+AnalogFrontEnd::AnalogFrontEnd(std::uint32_t seed) : m_normal(seed) {}
+
+double AnalogFrontEnd::Noise(double rms)
+{
+    return rms > 0.0 ? rms * m_normal() : 0.0;
+}
+
+void AnalogFrontEnd::FillSamples(const FrontEndSetup& s, double t0, double dt, std::uint32_t* words,
+                                 int n)
 {
     const LightInput& L = s.light;
     const std::uint32_t trig = L.trigger ? kTriggerInput : 0u;
@@ -240,8 +268,7 @@ void AnalogFrontEnd::FillSamples(const FrontEndSetup& s, double t0, double dt, s
                 const double a = -(e * s.responsivity) / s.cal.pulseGain;
                 words[i] = CountOf(a, s.cal, s.amp) | kPeakMarker | trig;
                 const int b = i - kBaselineLead < 0 ? 0 : i - kBaselineLead;
-                if (b != i)
-                    words[b] |= kBaselineMarker;
+                if (b != i) words[b] |= kBaselineMarker;
             }
         }
         return;

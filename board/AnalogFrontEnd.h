@@ -6,7 +6,6 @@
 #include "board/HeadImage.h"
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace board
@@ -27,13 +26,13 @@ constexpr int kInputThermistor = 6;
 // The light that falls on a head.
 struct LightInput
 {
-    double wavelength = 0.0;  // nm; 0 = the head's first table point
-    double power = 0.0;       // W, continuous
-    double pulseEnergy = 0.0; // J per pulse
-    double pulseRate = 0.0;   // Hz; 0 = no pulses
-    double noise = 0.0;       // W rms on each sample (J rms on each pulse)
+    double wavelength = 0.0;   // nm; 0 = the head's first table point
+    double power = 0.0;        // W, continuous
+    double pulseEnergy = 0.0;  // J per pulse
+    double pulseRate = 0.0;    // Hz; 0 = no pulses
+    double noise = 0.0;        // W rms on each sample (J rms on each pulse)
     double temperature = 25.0; // head temperature, degrees C (read-back thermistor)
-    bool trigger = false;     // level of the external trigger input
+    bool trigger = false;      // level of the external trigger input
 };
 
 // Amplifier mode (0 current, 1 voltage) and range decoded from the expanders.
@@ -97,6 +96,23 @@ struct FrontEndSetup
     int inputSelect = kInputNormal;
 };
 
+// Standard normal numbers, cheap enough for every sample of a page: a 64-bit mixing
+// generator whose two 32-bit halves make a point of the square, and the polar method,
+// which turns each point inside the unit circle into two.
+class NormalSource
+{
+public:
+    explicit NormalSource(std::uint64_t seed) : m_state(seed) {}
+    double operator()();
+
+private:
+    std::uint64_t Next();
+
+    std::uint64_t m_state;
+    double m_spare = 0.0;
+    bool m_hasSpare = false;
+};
+
 class AnalogFrontEnd
 {
 public:
@@ -116,8 +132,7 @@ public:
 private:
     double Noise(double rms);
 
-    std::mt19937 m_rng;
-    std::normal_distribution<double> m_normal{0.0, 1.0};
+    NormalSource m_normal;
     double m_lagged = 0.0;
     bool m_lagStarted = false;
 };

@@ -92,7 +92,8 @@ TEST_P(FrontEndCount, AnalogValueToCount)
 INSTANTIATE_TEST_SUITE_P(Cases, FrontEndCount,
                          ::testing::Values(
                              // 0.2 mA on the 2.5 mA current range, 1 V on the 2.5 V voltage range.
-                             CountCase{0, 6, 2e-4, -1}, CountCase{1, 3, 1.0, -1}, CountCase{0, 0, 1e-9, -1},
+                             CountCase{0, 6, 2e-4, -1}, CountCase{1, 3, 1.0, -1},
+                             CountCase{0, 0, 1e-9, -1},
                              // Zero reads mid-scale (32767.5 on the default board).
                              CountCase{0, 3, 0.0, -1}, CountCase{1, 5, 0.0, -1},
                              // Saturation at both ends.
@@ -181,6 +182,46 @@ TEST(FrontEndSamples, ContinuousLightGivesItsCurrentWithNoiseAroundIt)
     EXPECT_NEAR(sd, 1e-5, 2e-6);
 }
 
+TEST(FrontEndNoise, StandardNormalOfItsSeed)
+{
+    constexpr int kN = 200000;
+    NormalSource n(7);
+    double sum = 0, sq = 0, cube = 0, fourth = 0;
+    // Shares within 1, 2 and 3 standard deviations, and beyond 4.
+    int within[3] = {0, 0, 0}, beyond4 = 0;
+    std::vector<double> first;
+    for (int i = 0; i < kN; ++i)
+    {
+        const double x = n();
+        if (i < 8) first.push_back(x);
+        sum += x;
+        sq += x * x;
+        cube += x * x * x;
+        fourth += x * x * x * x;
+        for (int k = 0; k < 3; ++k)
+            within[k] += std::fabs(x) < k + 1;
+        beyond4 += std::fabs(x) > 4;
+    }
+    EXPECT_NEAR(sum / kN, 0.0, 0.01);
+    EXPECT_NEAR(sq / kN, 1.0, 0.01);
+    EXPECT_NEAR(cube / kN, 0.0, 0.03);
+    EXPECT_NEAR(fourth / kN, 3.0, 0.06);
+    const double share[3] = {0.6827, 0.9545, 0.9973};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(static_cast<double>(within[k]) / kN, share[k], 0.004) << k + 1 << " sd";
+    EXPECT_GT(beyond4, 0);
+    EXPECT_LT(beyond4, 30);
+
+    // The same seed gives the same numbers, another seed others.
+    NormalSource again(7), other(8);
+    for (double x : first)
+        EXPECT_EQ(again(), x);
+    int same = 0;
+    for (double x : first)
+        same += other() == x;
+    EXPECT_EQ(same, 0);
+}
+
 TEST(FrontEndSamples, TriggerLevelAndPolarity)
 {
     FrontEndSetup s = Cw(1e-3, 0.2, 0, 6);
@@ -259,7 +300,8 @@ TEST(FrontEndHead, OpticsReadBackFromEveryDefaultHeadsImage)
         {
             EXPECT_EQ(o.table[i].wavelength, h.table[i].wavelength);
             // The compact code keeps 12 bits of mantissa.
-            EXPECT_NEAR(o.table[i].responsivity, h.table[i].responsivity, h.table[i].responsivity / 2048);
+            EXPECT_NEAR(o.table[i].responsivity, h.table[i].responsivity,
+                        h.table[i].responsivity / 2048);
         }
         const double w = (h.startWavelength + h.endWavelength) / 2.0;
         EXPECT_NEAR(HeadResponsivity(ToDescription(o), w, false), HeadResponsivity(h, w, false),
