@@ -29,7 +29,8 @@ if [ "${1:-}" = "--one" ]; then
   # The command path keeps what it allocates in pools, and background threads allocate
   # while an input runs, so the count of one input says nothing about leaks but costs a
   # leak scan after most inputs. Leaks are still checked once, when the run ends.
-  command_line) extra="-detect_leaks=0" ;;
+  # Some twenty lines an input: longer ones reach nothing more and grow ever slower.
+  command_line) extra="-detect_leaks=0 -max_len=256" ;;
   esac
   start=$(date +%s)
   touch "$build/$name.start"
