@@ -32,15 +32,9 @@ void Prepare(measure_rig::Rig& rig)
     rig.Fire(10);
 }
 
-void Report(benchmark::State& state, double seconds)
-{
-    const double perPass = seconds / static_cast<double>(state.iterations());
-    state.counters["us_per_pass"] = perPass * 1e6;
-    state.counters["pct_of_1ms"] = perPass / 1e-3 * 100.0;
-}
-
-// The engine's work of one interrupt (page choice, heartbeat, both channel passes).
-void BM_MeasurementPass(benchmark::State& state)
+// Times work(rig) per iteration on a prepared rig; reported per pass and as a share of
+// the period.
+template <class Work> void Timed(benchmark::State& state, Work work)
 {
     measure_rig::Rig rig;
     Prepare(rig);
@@ -48,12 +42,20 @@ void BM_MeasurementPass(benchmark::State& state)
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        rig.engine->Heartbeat();
+        work(rig);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    Report(state, seconds);
+    const double perPass = seconds / static_cast<double>(state.iterations());
+    state.counters["us_per_pass"] = perPass * 1e6;
+    state.counters["pct_of_1ms"] = perPass / 1e-3 * 100.0;
     for (int ch = 0; ch < 2; ++ch)
         rig.dm->SetStoreRecording(ch, 0);
+}
+
+// The engine's work of one interrupt (page choice, heartbeat, both channel passes).
+void BM_MeasurementPass(benchmark::State& state)
+{
+    Timed(state, [](measure_rig::Rig& rig) { rig.engine->Heartbeat(); });
 }
 BENCHMARK(BM_MeasurementPass);
 
@@ -61,18 +63,7 @@ BENCHMARK(BM_MeasurementPass);
 // interrupt and waiting until the thread waits again (lock step).
 void BM_InterruptLockStep(benchmark::State& state)
 {
-    measure_rig::Rig rig;
-    Prepare(rig);
-    double seconds = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        rig.Fire(1);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    Report(state, seconds);
-    for (int ch = 0; ch < 2; ++ch)
-        rig.dm->SetStoreRecording(ch, 0);
+    Timed(state, [](measure_rig::Rig& rig) { rig.Fire(1); });
 }
 BENCHMARK(BM_InterruptLockStep);
 
@@ -80,16 +71,7 @@ BENCHMARK(BM_InterruptLockStep);
 // (250 samples each, with noise).
 void BM_BoardFill(benchmark::State& state)
 {
-    measure_rig::Rig rig;
-    Prepare(rig);
-    double seconds = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        rig.acq.Fill(rig.board);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    Report(state, seconds);
+    Timed(state, [](measure_rig::Rig& rig) { rig.acq.Fill(rig.board); });
 }
 BENCHMARK(BM_BoardFill);
 } // namespace

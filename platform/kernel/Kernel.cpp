@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -50,6 +51,7 @@ struct Object
     std::mutex lock;
     std::condition_variable cv;
     std::list<Waiter*> waiters;
+    std::atomic<int> waiting{0}; // waiters.size(), for a look without the lock
 
     // mutex
     DWORD owner = 0;
@@ -87,7 +89,8 @@ std::map<std::wstring, std::weak_ptr<Object>>& NamesTable()
     return *names;
 }
 
-std::mutex g_handlesLock;
+// Looked up on every call, changed seldom.
+std::shared_mutex g_handlesLock;
 std::unordered_map<std::uintptr_t, ObjectPtr>& HandleTable()
 {
     static auto* handles = new std::unordered_map<std::uintptr_t, ObjectPtr>;
@@ -132,7 +135,7 @@ ObjectPtr Lookup(HANDLE h)
 {
     if (h == kCurrentThread) return Self();
     {
-        std::lock_guard lock(g_handlesLock);
+        std::shared_lock lock(g_handlesLock);
         auto it = HandleTable().find(reinterpret_cast<std::uintptr_t>(h));
         if (it != HandleTable().end()) return it->second;
     }
@@ -220,6 +223,7 @@ Waiter* ReleaseFirst(Object& o)
     if (o.waiters.empty()) return nullptr;
     Waiter* w = o.waiters.front();
     o.waiters.pop_front();
+    o.waiting.fetch_sub(1, std::memory_order_relaxed);
     w->released.store(true, std::memory_order_release);
     o.cv.notify_all();
     return w;
@@ -379,15 +383,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 // Polls for the waiter's release with the lock let go, until the time; the lock is held
 // again on return. True when released.
 bool Spin(const Waiter& w, std::unique_lock<std::mutex>& lock, Clock::time_point until)
@@ -396,7 +391,7 @@ bool Spin(const Waiter& w, std::unique_lock<std::mutex>& lock, Clock::time_point
     for (unsigned i = 1; !w.released.load(std::memory_order_acquire); ++i)
     {
         if (i % 64 == 0 && Clock::now() >= until) break;
-        CpuRelax();
+        platform::kernel::CpuRelax();
     }
     lock.lock();
     return w.released.load(std::memory_order_relaxed);
@@ -424,6 +419,7 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
         }
         Waiter w{me};
         o.waiters.push_back(&w);
+        o.waiting.fetch_add(1, std::memory_order_release);
         const unsigned sources = o.sourceChanges;
         if (o.spin.count() > 0 && !o.source &&
             Spin(w, lock, std::min(until, Clock::now() + o.spin)))
@@ -435,6 +431,7 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
             o.cv.wait_until(lock, until, woken);
         if (w.released) return WAIT_OBJECT_0;
         o.waiters.remove(&w);
+        o.waiting.fetch_sub(1, std::memory_order_relaxed);
         if (Clock::now() >= deadline) return WAIT_TIMEOUT;
     }
 }
@@ -627,8 +624,7 @@ int platform::kernel::WaitingThreads(HANDLE h)
 {
     ObjectPtr o = Lookup(h);
     if (!o) return -1;
-    std::lock_guard lock(o->lock);
-    return static_cast<int>(o->waiters.size());
+    return o->waiting.load(std::memory_order_acquire);
 }
 
 bool platform::kernel::SetEventSource(HANDLE event, EventSource source)
@@ -641,6 +637,15 @@ bool platform::kernel::SetEventSource(HANDLE event, EventSource source)
     o->cv.notify_all();
     o->cv.wait(lock, [&] { return o->sourceRuns == 0; });
     return true;
+}
+
+void platform::kernel::CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
 bool platform::kernel::SetEventSpin(HANDLE event, std::chrono::microseconds spin)
@@ -662,7 +667,7 @@ HANDLE platform::kernel::NewHandle(std::shared_ptr<HandleObject> object)
 std::shared_ptr<platform::kernel::HandleObject> platform::kernel::GetHandleObject(HANDLE h)
 {
     if (h == kCurrentThread) return nullptr;
-    std::lock_guard lock(g_handlesLock);
+    std::shared_lock lock(g_handlesLock);
     auto it = HandleTable().find(reinterpret_cast<std::uintptr_t>(h));
     if (it == HandleTable().end() || it->second->kind != Kind::External) return nullptr;
     return it->second->external;

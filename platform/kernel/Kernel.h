@@ -117,6 +117,8 @@ bool SetEventSource(HANDLE event, EventSource source);
 // wake-up of a sleeping thread. 0 turns it off; a wait on an event with a source never
 // polls. False for a handle that is not an event.
 bool SetEventSpin(HANDLE event, std::chrono::microseconds spin);
+// One step of a busy wait: tells the processor that the thread polls.
+void CpuRelax();
 
 // An object of another platform layer behind a kernel handle (an open port): CloseHandle
 // drops the handle's reference, a wait on it fails.

@@ -1,8 +1,11 @@
 #include "platform/mmio/Mmio.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <thread>
 #include <utility>
@@ -12,6 +15,14 @@ namespace
 std::shared_mutex g_attachLock;
 platform::mmio::Hardware* g_hardware = nullptr;
 
+// What a lock-step driver watches without the lock: the acknowledgements, and whether
+// the registration it fired still stands.
+struct Progress
+{
+    std::atomic<unsigned long long> acks{0};
+    std::atomic<bool> registered{true};
+};
+
 struct Interrupt
 {
     HANDLE event = nullptr;
@@ -19,12 +30,28 @@ struct Interrupt
     bool inService = false; // raised, not yet acknowledged
     bool pending = false;   // raised again while in service
     bool lockStep = false;  // fired in lock step: its waits poll before they sleep
-    unsigned long long acks = 0;
+    std::shared_ptr<Progress> progress = std::make_shared<Progress>();
 };
 
-// A lock-step driver raises the interrupt again within microseconds of the thread
-// waiting; the engine's pass and the next fill take a few.
+// A lock-step driver raises the interrupt again once it has filled the next pages,
+// some microseconds after the thread waits.
 constexpr std::chrono::microseconds kLockStepSpin{100};
+
+// Polls check until it answers: busily at first, as the other thread answers within
+// microseconds, then giving the processor away between looks.
+template <class Check> bool Poll(Check check)
+{
+    constexpr unsigned kBusyLooks = 200, kPausesPerLook = 16;
+    for (unsigned look = 0;; ++look)
+    {
+        if (const std::optional<bool> answer = check()) return *answer;
+        if (look < kBusyLooks)
+            for (unsigned i = 0; i < kPausesPerLook; ++i)
+                platform::kernel::CpuRelax();
+        else
+            std::this_thread::yield();
+    }
+}
 
 std::mutex g_intLock;
 std::map<DWORD, Interrupt> g_interrupts;
@@ -85,6 +112,7 @@ BOOL InterruptInitialize(DWORD sysIntr, HANDLE event, void*, DWORD)
     {
         std::lock_guard lock(g_intLock);
         Interrupt& i = g_interrupts[sysIntr];
+        i.progress->registered = false;
         i = Interrupt{};
         i.event = event;
         i.enabled = true;
@@ -100,7 +128,7 @@ void InterruptDone(DWORD sysIntr)
     auto it = g_interrupts.find(sysIntr);
     if (it == g_interrupts.end()) return;
     Interrupt& i = it->second;
-    ++i.acks;
+    i.progress->acks.fetch_add(1, std::memory_order_release);
     i.inService = false;
     if (i.pending && i.enabled)
     {
@@ -119,6 +147,7 @@ void InterruptDisable(DWORD sysIntr)
         auto it = g_interrupts.find(sysIntr);
         if (it == g_interrupts.end()) return;
         event = it->second.event;
+        it->second.progress->registered = false;
         g_interrupts.erase(it);
     }
     if (g_sources.count(sysIntr)) platform::kernel::SetEventSource(event, nullptr);
@@ -165,7 +194,7 @@ unsigned long long AckCount(DWORD sysIntr)
 {
     std::lock_guard lock(g_intLock);
     auto it = g_interrupts.find(sysIntr);
-    return it == g_interrupts.end() ? 0 : it->second.acks;
+    return it == g_interrupts.end() ? 0 : it->second.progress->acks.load();
 }
 
 void SetInterruptSource(DWORD sysIntr, platform::kernel::EventSource source)
@@ -187,35 +216,39 @@ void SetInterruptSource(DWORD sysIntr, platform::kernel::EventSource source)
 bool FireAndWait(DWORD sysIntr)
 {
     HANDLE event = nullptr;
-    unsigned long long acks = 0;
+    std::shared_ptr<const Progress> progress;
     bool spinSet = true;
     {
         std::lock_guard lock(g_intLock);
         auto it = g_interrupts.find(sysIntr);
         if (it == g_interrupts.end() || !it->second.enabled) return false;
         event = it->second.event;
-        acks = it->second.acks;
+        progress = it->second.progress;
         spinSet = std::exchange(it->second.lockStep, true);
     }
     if (!spinSet) platform::kernel::SetEventSpin(event, kLockStepSpin);
+    const unsigned long long acks = progress->acks.load(std::memory_order_acquire);
     // The thread must be waiting before the raise, or the hand-off is not lock step.
     auto waitForWaiter = [&]
     {
-        for (;;)
-        {
-            int n = platform::kernel::WaitingThreads(event);
-            if (n < 0 || !IsRegistered(sysIntr)) return false;
-            if (n > 0) return true;
-            std::this_thread::yield();
-        }
+        return Poll(
+            [&]() -> std::optional<bool>
+            {
+                const int n = platform::kernel::WaitingThreads(event);
+                if (n < 0 || !progress->registered) return false;
+                if (n > 0) return true;
+                return std::nullopt;
+            });
     };
     if (!waitForWaiter()) return false;
     RaiseInterrupt(sysIntr);
-    while (AckCount(sysIntr) <= acks)
-    {
-        if (!IsRegistered(sysIntr)) return false;
-        std::this_thread::yield();
-    }
-    return waitForWaiter();
+    const bool acked = Poll(
+        [&]() -> std::optional<bool>
+        {
+            if (progress->acks.load(std::memory_order_acquire) > acks) return true;
+            if (!progress->registered) return false;
+            return std::nullopt;
+        });
+    return acked && waitForWaiter();
 }
 } // namespace platform::mmio

@@ -65,6 +65,24 @@ int OnePixelSteps(CClrStatic& c, int border)
         }
     return Height(c);
 }
+// Runs update on another thread (as the display-update thread) while this one, the
+// user-interface thread, paints; then paints what is left. The paint passes made meanwhile.
+template <class Update> int PaintWhile(Update update)
+{
+    std::atomic<bool> done{false};
+    std::thread updater(
+        [&]
+        {
+            update();
+            done = true;
+        });
+    int paints = 0;
+    while (!done)
+        paints += platform::gui::PaintNow();
+    updater.join();
+    platform::gui::PaintNow();
+    return paints;
+}
 } // namespace
 
 class ClrStaticFitTest : public ShellTest
@@ -149,19 +167,12 @@ TEST_F(ClrStaticFitTest, FontSearchOnAnotherThreadWhilePainting)
     ASSERT_NE(v, nullptr);
     CClrStatic label;
     ASSERT_TRUE(label.Create(L"8", CRect(0, 30, 200, 90), v, 53));
-    std::atomic<bool> done{false};
-    std::thread updater(
+    const int paints = PaintWhile(
         [&]
         {
             for (int i = 0; i < 200; ++i)
                 label.SetText(i % 2 ? L"A rather long label text" : L"8");
-            done = true;
         });
-    int paints = 0;
-    while (!done)
-        paints += platform::gui::PaintNow();
-    updater.join();
-    platform::gui::PaintNow();
     EXPECT_GT(paints, 0);
     // The last text's fit stands.
     const int fitted = Height(label);
@@ -186,8 +197,7 @@ TEST_F(ClrStaticFitTest, ColoursSetOnAnotherThreadWhilePainting)
     label.SetBorder(TRUE);
     // Ends with the key highlighted and the label's colours {2, 0, 1}.
     constexpr int kRounds = 300;
-    std::atomic<bool> done{false};
-    std::thread updater(
+    const int paints = PaintWhile(
         [&]
         {
             for (int i = 0; i < kRounds; ++i)
@@ -197,13 +207,7 @@ TEST_F(ClrStaticFitTest, ColoursSetOnAnotherThreadWhilePainting)
                 label.SetTextColor(colours[(i + 1) % 3]);
                 label.SetBorderColor(colours[(i + 2) % 3]);
             }
-            done = true;
         });
-    int paints = 0;
-    while (!done)
-        paints += platform::gui::PaintNow();
-    updater.join();
-    platform::gui::PaintNow();
     EXPECT_GT(paints, 0);
     // The last colours set are the ones on the screen.
     EXPECT_EQ(key.GetState(), 1);
