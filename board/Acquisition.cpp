@@ -25,15 +25,13 @@ Acquisition::~Acquisition()
 bool Acquisition::Fire(unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
-        if (!m_board.FireMeasurementInterrupt(true))
-            return false;
+        if (!m_board.FireMeasurementInterrupt(true)) return false;
     return true;
 }
 
 void Acquisition::StartRealTime()
 {
-    if (m_realTime.exchange(true))
-        return;
+    if (m_realTime.exchange(true)) return;
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1000);
     m_next = clock::now() + period;
@@ -96,11 +94,12 @@ void Acquisition::Configure(const std::string& boardJson)
         throw ConfigError(e.what());
     }
     const json::Value* channels = root.Find("channels");
-    if (!channels || !channels->IsArray())
-        return;
-    auto number = [](const json::Value& v, const std::string& key, double lo, double hi) {
+    if (!channels || !channels->IsArray()) return;
+    auto number = [](const json::Value& v, const std::string& key, double lo, double hi)
+    {
         if (!v.IsNumber() || !(v.AsNumber() >= lo && v.AsNumber() <= hi))
-            throw ConfigError(key + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+            throw ConfigError(key + " must be a number from " + std::to_string(lo) + " to " +
+                              std::to_string(hi));
         return v.AsNumber();
     };
     double noise[2] = {0.0, 0.0}, temperature[2] = {25.0, 25.0};
@@ -180,12 +179,21 @@ void Acquisition::FillChannel(Board& board, int ch, std::uint32_t control, std::
         attenuated = AttenuatorIn(analog->Expander(AnalogBoard::kU22)->InputPort());
         if (analog->HeadPlugged())
         {
-            std::vector<std::uint8_t> image = analog->Head().Image();
-            if (image != c.image)
+            // Copied and compared only after a change (the count is read first, so a
+            // change during the copy is seen by the next fill).
+            const HeadEeprom& eeprom = analog->Head();
+            const std::uint64_t changes = eeprom.Changes();
+            if (&eeprom != c.imageOf || changes != c.imageChanges || c.image.empty())
             {
-                c.image = std::move(image);
-                c.optics = DecodeHeadOptics(c.image);
-                c.head = ToDescription(c.optics);
+                c.imageOf = &eeprom;
+                c.imageChanges = changes;
+                std::vector<std::uint8_t> image = eeprom.Image();
+                if (image != c.image)
+                {
+                    c.image = std::move(image);
+                    c.optics = DecodeHeadOptics(c.image);
+                    c.head = ToDescription(c.optics);
+                }
             }
         }
         else if (!c.image.empty())
@@ -201,8 +209,7 @@ void Acquisition::FillChannel(Board& board, int ch, std::uint32_t control, std::
         // Heads of families 4 and 5 drive the amplifier negative (the program mirrors them).
         s.polarity = (c.optics.family == 4 || c.optics.family == 5) ? -1 : 1;
         // Thermal heads lag the light by their time constant.
-        if (c.optics.family == 2 || c.optics.family == 5)
-            s.timeConstant = c.optics.timeConstant;
+        if (c.optics.family == 2 || c.optics.family == 5) s.timeConstant = c.optics.timeConstant;
     }
     else
         s.responsivity = 0.0; // no head: nothing reaches the amplifier
@@ -213,7 +220,8 @@ void Acquisition::FillChannel(Board& board, int ch, std::uint32_t control, std::
         page[kPageThermistorWord] = ThermistorCount(c.temperature, c.optics.thermCoeffs);
 
     board.GetFpga().SetPeriodCount(
-        ch, light.frequency > 0.0 ? static_cast<std::uint32_t>(std::lround(2e7 / light.frequency)) : 0u);
+        ch, light.frequency > 0.0 ? static_cast<std::uint32_t>(std::lround(2e7 / light.frequency))
+                                  : 0u);
     c.last = s;
 }
 } // namespace board

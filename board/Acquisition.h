@@ -21,7 +21,7 @@ namespace board
 class Acquisition
 {
 public:
-    static constexpr double kSamplePeriod = 4e-6;  // 250 samples per 1 ms interrupt
+    static constexpr double kSamplePeriod = 4e-6; // 250 samples per 1 ms interrupt
     static constexpr double kInterruptPeriod = 1e-3;
 
     // Connects itself as the board's acquisition fill.
@@ -71,7 +71,9 @@ private:
         double temperature = 25.0;
         bool trigger = false;
         AnalogCalibration cal = DefaultCalibration();
-        std::vector<std::uint8_t> image; // the plugged head's image last decoded
+        std::vector<std::uint8_t> image;     // the plugged head's image last decoded
+        const HeadEeprom* imageOf = nullptr; // whose image, and at which change count
+        std::uint64_t imageChanges = 0;
         HeadOptics optics;
         HeadDescription head;
         FrontEndSetup last;

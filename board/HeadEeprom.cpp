@@ -50,9 +50,12 @@ public:
     void Stop() override
     {
         std::lock_guard lock(m_owner.m_lock);
-        if (m_writing)
+        if (m_writing && !m_pending.empty())
+        {
             for (auto [at, b] : m_pending)
                 m_owner.m_image[kBlock * m_block + at] = b;
+            m_owner.m_changes.fetch_add(1, std::memory_order_release);
+        }
         m_pending.clear();
         m_writing = false;
     }
@@ -85,6 +88,7 @@ void HeadEeprom::LoadImage(const std::vector<std::uint8_t>& image)
     std::lock_guard lock(m_lock);
     std::fill(m_image.begin(), m_image.end(), 0xFF);
     std::copy_n(image.begin(), std::min(image.size(), kSize), m_image.begin());
+    m_changes.fetch_add(1, std::memory_order_release);
 }
 
 std::vector<std::uint8_t> HeadEeprom::Image() const

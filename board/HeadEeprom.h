@@ -5,6 +5,8 @@
 // connects its data line (EE_PWR and EE_DATA both set).
 #include "board/I2cDevice.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,12 +32,16 @@ public:
     // Back door. Images shorter than 2048 bytes are padded with 0xFF, longer ones cut.
     void LoadImage(const std::vector<std::uint8_t>& image);
     std::vector<std::uint8_t> Image() const;
+    // Counts the changes of the image (loads and completed bus writes), so that a reader
+    // copies it again only when it may have changed.
+    std::uint64_t Changes() const { return m_changes.load(std::memory_order_acquire); }
 
 private:
     class BlockDevice;
     mutable std::mutex m_lock;
     Reachable m_reachable;
     std::vector<std::uint8_t> m_image;
+    std::atomic<std::uint64_t> m_changes{0};
     std::vector<std::unique_ptr<BlockDevice>> m_blocks;
 };
 } // namespace board

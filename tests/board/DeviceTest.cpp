@@ -159,6 +159,29 @@ TEST_F(AnalogBoardTest, HeadEepromAnswersOnlyWhilePoweredAndConnected)
     EXPECT_EQ(readBlock(0, 0, 1)[0], 0xFF);
 }
 
+// The head's change count moves on a load and on a completed bus write, never on a read
+// or on an address-only write, so a reader that copies only after a change misses none.
+TEST_F(AnalogBoardTest, HeadEepromCountsTheChangesOfItsImage)
+{
+    board::HeadEeprom& head = analog.Head();
+    const std::uint64_t start = head.Changes();
+    analog.PlugHead(std::vector<std::uint8_t>(2048, 0x11));
+    EXPECT_EQ(head.Changes(), start + 1);
+    WriteMsg(bus, 0x21, {3, 0x80});
+    WriteMsg(bus, 0x22, {3, 0x00});
+    WriteMsg(bus, 0x21, {1, 0x01});
+    WriteMsg(bus, 0x22, {1, 0x01});
+
+    WriteMsg(bus, 0x52, {0x20}, false); // offset only
+    ReadMsg(bus, 0x52, 4);
+    EXPECT_EQ(head.Changes(), start + 1) << "reads change nothing";
+    WriteMsg(bus, 0x52, {0x20, 0xAB, 0xCD}); // two bytes written at 2*256 + 0x20
+    EXPECT_EQ(head.Changes(), start + 2);
+    const std::vector<std::uint8_t> image = head.Image();
+    EXPECT_EQ(image[2 * 256 + 0x20], 0xAB);
+    EXPECT_EQ(image[2 * 256 + 0x21], 0xCD);
+}
+
 TEST_F(AnalogBoardTest, TheDataLineHandsAddress51ToTheHead)
 {
     analog.PlugHead(std::vector<std::uint8_t>(2048, 0x0F));
