@@ -60,6 +60,14 @@ float FloatOf(CDataObject* element)
 {
     return static_cast<CElementObject<float>*>(element)->GetValue();
 }
+
+// Shows v when it changed or when forced.
+void ShowChanged(COwnFloatEdit& field, float& shown, float v, BOOL bForce)
+{
+    if (v == shown && !bForce) return;
+    shown = v;
+    field.SetFloatValue(v);
+}
 } // namespace
 
 // ---- Data-store rate and duration
@@ -221,21 +229,11 @@ void CSetMultiplierVal::SetValue(BOOL bForce)
 {
     if (m_applying) return;
     const int ch = Channel();
-    if (!m_element || bForce || ch != m_elementCh)
-    {
-        const CString key = GetKey();
-        m_element = DM()->LookupAs<float>(ch, key);
-        m_elementCh = ch;
-        if (!m_element)
-            throw CQuorException(L"CSetMultiplierVal", L"SetValue",
-                                 CString(L"Failed to find ") + key + L" in data map");
-        m_shown = -1.0f;
-    }
+    if (!m_element || bForce || ch != m_elementCh) m_shown = -1.0f; // shown anew
+    FindAgain<float>(m_element, m_elementCh, ch, bForce, GetKey().GetString(),
+                     L"CSetMultiplierVal");
     if (IsEditing()) return;
-    const float v = FloatOf(m_element);
-    if (v == m_shown) return;
-    m_shown = v;
-    SetFloatValue(v);
+    ShowChanged(*this, m_shown, FloatOf(m_element), FALSE);
 }
 
 void CSetMultiplierVal::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -259,18 +257,6 @@ void CSetMultiplier2Val::StoreValue(CDataManager* dm, int channel, float value)
 }
 
 // ---- User offset and reference value
-
-namespace
-{
-
-// Shows v when it changed or when forced.
-void ShowChanged(COwnFloatEdit& field, float& shown, float v, BOOL bForce)
-{
-    if (v == shown && !bForce) return;
-    shown = v;
-    field.SetFloatValue(v);
-}
-} // namespace
 
 int CSetOffset1Val::OnCreate(LPCREATESTRUCT cs)
 {
