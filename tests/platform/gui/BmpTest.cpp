@@ -1,6 +1,7 @@
 // BMP decoding: the formats a splash picture comes in, and what is refused.
 #include "GuiFixture.h"
 #include "platform/fs/FileSystem.h"
+#include "support/TempFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -121,8 +122,8 @@ TEST(BmpTest, RefusesWhatItCannotRead)
 
 TEST(BmpTest, LoadsADevicePathOfTheDataFolder)
 {
-    auto dir = std::filesystem::temp_directory_path() / "ze_bmp_test";
-    std::filesystem::remove_all(dir);
+    testsupport::TempFolder tmp("ze-bmp");
+    const auto& dir = tmp.Path();
     std::filesystem::create_directories(dir / "Windows");
     auto b =
         Bmp(4, 3, 24, {},
@@ -139,5 +140,4 @@ TEST(BmpTest, LoadsADevicePathOfTheDataFolder)
     // A link is not followed, wherever it leads.
     std::filesystem::create_symlink(dir / "Windows" / "splash.BMP", dir / "Windows" / "Linked.bmp");
     EXPECT_EQ(platform::gui::LoadBmpFile(L"\\Windows\\Linked.bmp"), nullptr);
-    std::filesystem::remove_all(dir);
 }

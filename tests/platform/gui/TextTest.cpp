@@ -2,6 +2,7 @@
 #include "GuiFixture.h"
 
 #include "platform/gui/FontEngine.h"
+#include "support/TempFolder.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -303,7 +304,8 @@ TEST_F(TextTest, PngOfTheScreenReadsBack)
              dc.SelectStockObject(BLACK_PEN);
              dc.SelectStockObject(WHITE_BRUSH);
          });
-    auto path = (std::filesystem::temp_directory_path() / "ze_gui_text.png").string();
+    testsupport::TempFolder tmp("ze-gui-text");
+    auto path = (tmp / "text.png").string();
     ASSERT_TRUE(platform::gui::probe::SavePng(path));
     FILE* fp = std::fopen(path.c_str(), "rb");
     ASSERT_NE(fp, nullptr);

@@ -1,5 +1,6 @@
 #include "platform/xml/Xml.h"
 #include "platform/fs/FileSystem.h"
+#include "support/TempFolder.h"
 #include "ui/shell/DamagedDescriptions.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +129,8 @@ TEST(XmlTest, MalformedAndMissingFilesFailDifferently)
 
 TEST(XmlTest, LoadsHostAndDevicePathsInTheirEncodings)
 {
-    auto dir = std::filesystem::temp_directory_path() / "ze_xml_test";
-    std::filesystem::remove_all(dir);
+    testsupport::TempFolder tmp("ze-xml");
+    const auto& dir = tmp.Path();
     std::filesystem::create_directories(dir / "Flash");
     {
         std::ofstream(dir / "Flash" / "XMLFile1.xml", std::ios::binary) << kScreens;
@@ -159,5 +160,4 @@ TEST(XmlTest, LoadsHostAndDevicePathsInTheirEncodings)
     EXPECT_EQ(dev.DocumentElement().Name(), L"root");
     EXPECT_EQ(dev.Load(L"\\Flash\\Missing.xml"), Document::LoadResult::OpenFailed);
     EXPECT_EQ(dev.Load(L"\\Flash\\..\\..\\etc\\passwd"), Document::LoadResult::OpenFailed);
-    std::filesystem::remove_all(dir);
 }
