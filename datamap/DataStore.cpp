@@ -257,7 +257,8 @@ void CDataStore::ComputeStatistics()
     {
         float hi = -FLT_MAX;
         float lo = FLT_MAX;
-        float sum = 0.0f;
+        // Sums in double: a float sum of many readings drifts off their mean.
+        double sum = 0.0;
         for (unsigned int i = 0; i < count; ++i)
         {
             const float x = SampleAt(i);
@@ -265,19 +266,19 @@ void CDataStore::ComputeStatistics()
             if (x < lo) lo = x;
             sum += x;
         }
-        const float mean = sum / static_cast<float>(count);
-        float ss = 0.0f;
-        float sd = 0.0f;
+        const double mean = sum / count;
+        double ss = 0.0;
+        double sd = 0.0;
         for (unsigned int i = 0; i < count; ++i)
         {
-            const float d = SampleAt(i) - mean;
+            const double d = SampleAt(i) - mean;
             ss += d * d;
             sd += d;
         }
         m_max.store(hi, kRelaxed);
         m_min.store(lo, kRelaxed);
-        m_mean.store(mean, kRelaxed);
-        m_sumSq.store(ss - sd * sd / static_cast<float>(count), kRelaxed);
+        m_mean.store(static_cast<float>(mean), kRelaxed);
+        m_sumSq.store(static_cast<float>(ss - sd * sd / count), kRelaxed);
         m_statCount.store(count, kRelaxed);
     }
     m_newData.store(0, kRelaxed);

@@ -227,6 +227,20 @@ TEST_F(FilterStatsCommands, StatisticsOfTheLastRun)
     EXPECT_EQ(DM()->GetDataStore(0)->GetCount(), 0u);
 }
 
+// A long run of one reading: the mean is that reading, inside the minimum and maximum.
+TEST_F(FilterStatsCommands, MeanOfIdenticalReadingsIsThatReading)
+{
+    store_test::Fit(0, 1);
+    DM()->SetStoreSize(0, 100000);
+    DM()->SetStoreRecording(0, 1);
+    for (int i = 0; i < 100000; ++i)
+        DM()->GetDataStore(0)->AddSample(1.46582e-3f);
+    DM()->GetDataStore(0)->ComputeStatistics();
+    Expect({{L"PM:STAT:MIN?;PM:STAT:MEAN?;PM:STAT:MAX?;PM:STAT:SDEV?",
+             {L"1.465820E-03", L"1.465820E-03", L"1.465820E-03", L"0.000000E+00"},
+             {}}});
+}
+
 TEST_F(FilterStatsCommands, StatisticsFollowTheSourcesChannel)
 {
     DM()->SetStoreRecording(1, 0);
