@@ -435,7 +435,7 @@ CString CResponsivityDisplay::Format(float responsivity)
     CString s;
     s.Format(L"%.3e", static_cast<double>(responsivity));
     s.Replace(L'e', L'E');
-    // The exponent without its leading zeros: 5.000E-1, 2.500E-11, 1.000E0.
+    // The exponent without its leading zeros, with its sign: 5.000E-1, 2.500E-11, 1.000E+0.
     const int e = s.Find(L'E');
     if (e < 0) return s;
     int digits = e + 1;
@@ -445,7 +445,6 @@ CString CResponsivityDisplay::Format(float responsivity)
     CString exponent = s.Mid(digits);
     exponent.TrimLeft(L'0');
     if (exponent.IsEmpty()) exponent = L"0";
-    if (sign == L"+") sign = L"";
     return mantissa + sign + exponent;
 }
 

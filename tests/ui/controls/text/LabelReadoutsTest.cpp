@@ -339,9 +339,10 @@ TEST_F(LabelReadoutsTest, ReferenceZeroOffsetAndResponsivityNeverPrintNonNumbers
     };
     for (const RespCase& c : std::initializer_list<RespCase>{{0.5f, L"5.000E-1"},
                                                              {2.5e-11f, L"2.500E-11"},
-                                                             {1.0f, L"1.000E0"},
-                                                             {12345.0f, L"1.234E4"},
-                                                             {0.0f, L"0.000E0"},
+                                                             {1.0f, L"1.000E+0"},
+                                                             {12.5f, L"1.250E+1"},
+                                                             {12345.0f, L"1.234E+4"},
+                                                             {0.0f, L"0.000E+0"},
                                                              {INFINITY, L"----"}})
     {
         dm->SetResponsivity(0, c.responsivity);
