@@ -14,6 +14,7 @@ using status_format::MapOf;
 namespace
 {
 constexpr const wchar_t* kNoDet = L"No Det.";
+constexpr int kModelChars = 14;
 } // namespace
 
 // ---------------------------------------------------------------- CDetMdlDisplay
@@ -27,8 +28,8 @@ void CDetMdlDisplay::SetValue(BOOL bForce)
     CString text = kNoDet;
     if (dm->GetDetPresent(ch) && det)
     {
-        // The whole model: the font shrinks to it.
-        text = det->GetModel();
+        // Its first 14 characters; the font shrinks to what is shown.
+        text = det->GetModel().Left(kModelChars);
         text.TrimRight();
     }
     Show(text);

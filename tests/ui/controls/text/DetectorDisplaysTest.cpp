@@ -43,8 +43,9 @@ TEST_F(DetectorDisplaysTest, ModelAndSizeOfTheHeadOrNoDetector)
     const Case cases[] = {
         {"PD-300", 0.5f, L"PD-300", L"0.5000 cm\u00B2"},
         {"X", 12.34567f, L"X", L"12.3457 cm\u00B2"},
-        // A model longer than the read-out's line is shown whole: the font shrinks to it.
-        {"THERMAL-PILE-20MM-XX", 3.14159f, L"THERMAL-PILE-20MM-XX", L"3.1416 cm\u00B2"},
+        // A longer model shows its first 14 characters.
+        {"THERMAL-PILE-20MM-XX", 3.14159f, L"THERMAL-PILE-2", L"3.1416 cm\u00B2"},
+        {"FOURTEEN-CHARS", 1.0f, L"FOURTEEN-CHARS", L"1.0000 cm\u00B2"},
         {"ZERO", 0.0f, L"ZERO", L"0.0000 cm\u00B2"},
         // Sizes a corrupt image can hold are not printed.
         {"HUGE", 1e30f, L"HUGE", L"----"},
