@@ -95,21 +95,19 @@ void CModeMenu::Rebuild()
     const int type = DetectorType(ch);
     const int mode = DM()->GetMode(ch);
     std::lock_guard<std::mutex> lk(m_lock);
-    if (type == m_cachedType && m_namesRequested == m_namesInUse)
+    if (type != m_cachedType || m_namesRequested != m_namesInUse)
     {
-        SetCurSel(GetCurSel());
-        return;
+        m_cachedType = type;
+        m_namesInUse = m_namesRequested;
+        m_visible.clear();
+        for (int c = 0; c < kModes; ++c)
+            if (IsModeOffered(type, c)) m_visible.push_back(c);
+        ResizeItems(*this, static_cast<int>(m_visible.size()));
+        for (size_t i = 0; i < m_visible.size(); ++i)
+            SetItemText(static_cast<int>(i), GetModeName(m_visible[i]));
     }
-    m_cachedType = type;
-    m_namesInUse = m_namesRequested;
-    m_visible.clear();
-    for (int c = 0; c < kModes; ++c)
-        if (IsModeOffered(type, c)) m_visible.push_back(c);
-    ResizeItems(*this, static_cast<int>(m_visible.size()));
-    for (size_t i = 0; i < m_visible.size(); ++i)
-        SetItemText(static_cast<int>(i), GetModeName(m_visible[i]));
-    const int sel = IndexOf(m_visible, mode);
-    if (sel >= 0) SetCurSel(sel);
+    // The mode in force, whoever set it; none when the list does not offer it.
+    SetCurSel(IndexOf(m_visible, mode));
 }
 
 void CModeMenu::Apply(int reason)
@@ -145,14 +143,9 @@ void CUnitsMenu::Rebuild()
             SetItemText(i, L" ");
         for (size_t i = 0; i < m_visible.size(); ++i)
             SetItemText(static_cast<int>(i), kUnitNames[m_visible[i]]);
-        m_cachedUnits = -1;
     }
-    if (units != m_cachedUnits)
-    {
-        m_cachedUnits = units;
-        const int sel = IndexOf(m_visible, units);
-        if (sel >= 0) SetCurSel(sel);
-    }
+    // The unit in force, whoever set it; none when the list does not offer it.
+    SetCurSel(IndexOf(m_visible, units));
 }
 
 void CUnitsMenu::SetValue(BOOL)
@@ -192,8 +185,11 @@ void CRangeMenu::Rebuild()
         SetItemText(r, label);
     }
     if (m_showAuto) SetItemText(ranges, L"Auto");
-    if (m_showAuto && DM()->GetRangeMode(ch) == RANGEMODE_AUTO)
+    const bool autoRange = DM()->GetRangeMode(ch) == RANGEMODE_AUTO;
+    if (m_showAuto && autoRange)
         SetCurSel(ranges);
+    else if (autoRange)
+        SelectStart(DM()->GetRange(ch)); // no item says "Auto": the range it is on
     else
         SetCurSel(DM()->GetRange(ch));
 }
@@ -221,7 +217,7 @@ void CRangeMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     CStrSelMenu::OnKeyDown(nChar, nRepCnt, nFlags);
     if (nChar != VK_RETURN && nChar != 'R') return;
     const int sel = GetCurSel();
-    if (sel < 0) return; // nothing chosen, nothing sent
+    if (!HoldsChoice()) return; // nothing chosen, nothing sent
     if (sel < RangeCount(CurrentChannel()))
         SubmitChannelCommand(CString::Formatted(L"PM:AUTO 0;PM:RANGE %d", sel));
     else
@@ -333,22 +329,24 @@ void CDigitalFilterMenu::SelectWindow()
 {
     const int ch = CurrentChannel();
     const unsigned int window = DM()->GetDigitalFilter(ch);
-    int sel = 0;
-    if (window != 0)
-        for (int i = 1; i < GetCount(); ++i)
-            if (COwnIntEdit* item = GetEditItem(i))
-                if (static_cast<unsigned int>(item->GetIntValue()) == window)
-                {
-                    sel = i;
-                    break;
-                }
-    SetCurSel(sel);
+    if (window == 0)
+    {
+        SetCurSel(0);
+        return;
+    }
+    for (int i = 1; i < GetCount(); ++i)
+        if (COwnIntEdit* item = GetEditItem(i))
+            if (static_cast<unsigned int>(item->GetIntValue()) == window)
+            {
+                SetCurSel(i);
+                return;
+            }
+    SelectStart(0); // a window that is no preset: "Off" is no choice until moved to
 }
 
 void CDigitalFilterMenu::SetValue(BOOL bForce)
 {
-    if (!bForce && !DM()->GetDigitalFilterPresetsChanged(CurrentChannel())) return;
-    Rebuild();
+    if (bForce || DM()->GetDigitalFilterPresetsChanged(CurrentChannel())) Rebuild();
     SelectWindow();
 }
 
@@ -359,6 +357,7 @@ void CDigitalFilterMenu::Apply(int reason)
     const int ch = CurrentChannel();
     if (reason == MENU_ACCEPT)
     {
+        if (!HoldsChoice()) return;
         // "Off" reads as 0; an edited window is sent as it is shown.
         const CString text = GetItemText(sel);
         SubmitChannelCommand(std::wcstol(text.GetString(), nullptr, 10) != 0
@@ -396,15 +395,13 @@ void CAttenMenu::Rebuild()
     CDetectorData* det = DM()->GetDetectorData(ch);
     const int presence = det ? det->GetAttPresent() : 1;
     std::lock_guard<std::mutex> lk(m_lock);
-    if (presence == m_cachedPresence)
+    if (presence != m_cachedPresence)
     {
-        SetCurSel(GetCurSel());
-        return;
+        m_cachedPresence = presence;
+        RemoveAllItems();
+        AddString(L"Off");
+        if (presence != 0) AddString(L"On");
     }
-    m_cachedPresence = presence;
-    RemoveAllItems();
-    AddString(L"Off");
-    if (presence != 0) AddString(L"On");
     SetCurSel(DM()->GetAttenuator(ch));
 }
 

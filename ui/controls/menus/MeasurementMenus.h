@@ -48,7 +48,6 @@ private:
     std::vector<int> m_visible;
     int m_cachedType = -1;
     int m_cachedMode = 255;
-    int m_cachedUnits = -1;
     std::mutex m_lock;
 };
 

@@ -206,9 +206,12 @@ int CPMenu::SetCurSel(int i)
         m_curSel = -1;
     }
     if (m_curSel != before)
+    {
+        m_startOnly = false;
         if (CWnd* parent = GetParent())
             parent->PostMessage(WM_PM_SELCHANGE, reinterpret_cast<WPARAM>(m_hWnd),
                                 static_cast<LPARAM>(m_curSel));
+    }
     return m_curSel;
 }
 

@@ -68,6 +68,15 @@ public:
     int RemoveItem(int i);
     int GetCurSel() const { return m_curSel; }
     int GetSavedSel() const { return m_savedSel; }
+    // A selection that shows where the list starts when no item holds the setting in force:
+    // it stands for no choice until the selection moves.
+    void SelectStart(int i)
+    {
+        SetCurSel(i);
+        m_startOnly = m_curSel >= 0;
+    }
+    // An item is selected and it is a choice.
+    bool HoldsChoice() const { return m_curSel >= 0 && !m_startOnly; }
     int GetCount() const { return static_cast<int>(m_items.size()); }
     bool IsValidIndex(int i) const { return i >= 0 && i < GetCount(); }
     CWnd* GetItem(int i) const
@@ -109,6 +118,7 @@ protected:
 
     int m_curSel = -1;
     int m_savedSel = -1;
+    bool m_startOnly = false;
     std::unique_ptr<CClrStatic> m_title;
     COLORREF m_textClr;
     COLORREF m_bkClr;

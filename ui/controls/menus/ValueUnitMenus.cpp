@@ -68,23 +68,20 @@ int CPrefixUnitsMenu::OnCreate(LPCREATESTRUCT cs)
 void CPrefixUnitsMenu::Rebuild()
 {
     const int units = DM()->GetUnits(Channel());
+    const bool prefixable = CDataManager::IsUnitPrefixable(units);
     std::lock_guard<std::mutex> lk(m_lock);
-    if (units == m_cachedUnits)
+    if (units != m_cachedUnits)
     {
-        SetCurSel(GetCurSel());
-        return;
+        m_cachedUnits = units;
+        RemoveAllItems();
+        if (!prefixable)
+            AddString(Label(CDataManager::kNoPrefix, units));
+        else
+            for (int p = 1; p <= 8; ++p)
+                AddString(Label(p, units));
     }
-    m_cachedUnits = units;
-    RemoveAllItems();
-    if (!CDataManager::IsUnitPrefixable(units))
-    {
-        AddString(Label(CDataManager::kNoPrefix, units));
-        SetCurSel(0);
-        return;
-    }
-    for (int p = 1; p <= 8; ++p)
-        AddString(Label(p, units));
-    SetCurSel(PrefixIndex() - 1);
+    // The prefix in force, whoever set it.
+    SetCurSel(prefixable ? PrefixIndex() - 1 : 0);
 }
 
 void CPrefixUnitsMenu::Apply(int reason)
@@ -156,7 +153,7 @@ int CStoreUnitsMenu::OnCreate(LPCREATESTRUCT cs)
 
 void CStoreUnitsMenu::SetValue(BOOL)
 {
-    SetCurSel(GetCurSel());
+    SetCurSel(static_cast<int>(UnitsIndex(CurrentChannel())));
 }
 
 unsigned int CRateUnitsMenu::UnitsIndex(int ch) const

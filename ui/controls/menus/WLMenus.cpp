@@ -83,13 +83,16 @@ int CDefWLMenu::GetItemValue(int i) const
 void CDefWLMenu::SetValue(BOOL)
 {
     const int i = FindIndex(CurrentWL());
-    SetCurSel(i < 0 ? 0 : i);
+    if (i < 0)
+        SelectStart(0);
+    else
+        SetCurSel(i);
 }
 
 void CDefWLMenu::Apply(int reason)
 {
-    // Without a selection nothing is sent.
-    if (reason != MENU_ACCEPT || !IsValidIndex(m_curSel)) return;
+    // Without a choice nothing is sent.
+    if (reason != MENU_ACCEPT || !HoldsChoice()) return;
     SendWavelength(GetItemValue(m_curSel));
 }
 
@@ -169,9 +172,12 @@ void CCustomWLMenu::Apply(int reason)
     if (!item) return; // no selection: nothing sent, nothing stored
     const int value = item->GetIntValue();
     if (reason == MENU_ACCEPT)
-        SendWavelength(value);
+    {
+        if (HoldsChoice()) SendWavelength(value);
+    }
     else if (reason == MENU_CANCEL)
     {
+        m_startOnly = false; // an edited wavelength is a choice
         if (value >= 0 && value <= kMaxWavelength)
             DM()->SetCustomWavelength(m_curSel, static_cast<unsigned int>(value));
         else
@@ -195,7 +201,7 @@ void CCustomWLMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 void CCustomWLMenu::OnSetFocus(CWnd* oldWnd)
 {
     SetSelBorder(TRUE);
-    if (m_curSel < 0) SetCurSel(0);
+    if (m_curSel < 0) SelectStart(0);
     CIntEditMenu::OnSetFocus(oldWnd);
 }
 
@@ -253,7 +259,10 @@ void CWLMenus::SelectCurrentWL()
     else if (int j = m_user.FindIndex(wl); j >= 0)
         Activate(&m_user, j);
     else
+    {
         Activate(&m_std, 0);
+        m_std.SelectStart(0); // neither list holds it
+    }
 }
 
 void CWLMenus::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)

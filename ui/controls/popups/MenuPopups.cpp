@@ -82,7 +82,8 @@ void CSetOffset1SignPopup::SetValue(BOOL)
 
 bool CSetOffset1SignPopup::OnOpen()
 {
-    m_list.SetCurSel(m_list.GetCurSel());
+    // The sign in force, as the field shows it.
+    m_list.SetCurSel(DM()->GetOffset1(Channel()) < 0.0f ? 1 : 0);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/controls/popups/ValueEditors.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace probe = platform::gui::probe;
@@ -141,4 +142,100 @@ TEST_F(PopupScreensTest, AChoiceByKeysOnTheTriggerView)
     Keys("DX");
     EXPECT_EQ(Shown(), 100);
     DM()->SetTriggerEdge(0, TRIGGER_EDGE_FALLING);
+}
+
+// Whoever set a value last, a field's list opens on it: Enter on the unmoved list changes
+// nothing. Each field is first left with its list moved and Esc, then a host changes the
+// setting, then Enter opens and Enter accepts.
+TEST_F(PopupScreensTest, ListsOpenOnTheSettingInForce)
+{
+    DM()->SetDigitalFilter(0, 10000);
+    DM()->SetRangeMode(0, RANGEMODE_AUTO);
+    ASSERT_NE(StartShipped(), nullptr);
+    struct Case
+    {
+        int view;
+        int id;
+        const wchar_t* host; // nullptr: the setting is changed in the data map
+        std::function<void()> set;
+        std::function<int()> get;
+    };
+    auto host = [](const wchar_t* line) {
+        return [line] { CCommandExecutive::GetInstance()->Submit(line, COMM_PORT_COM1); };
+    };
+    const Case cases[] = {
+        {154, 40, L"PM:MODE 1", {}, [] { return DM()->GetMode(0); }},
+        {154, 40, L"PM:MODE 0", {}, [] { return DM()->GetMode(0); }},
+        {154, 41, L"PM:AUTO 0", {}, [] { return DM()->GetRangeMode(0); }},
+        {154, 41, L"PM:AUTO 1", {}, [] { return DM()->GetRangeMode(0); }},
+        // Auto-ranging stays on: the range list has no "Auto" item.
+        {154, 42, L"PM:AUTO 1", {}, [] { return DM()->GetRangeMode(0); }},
+        {154, 42, L"PM:AUTO 0;PM:RANGE 3", {}, [] { return DM()->GetRange(0); }},
+        {154, 43, L"PM:UNITS 0", {}, [] { return DM()->GetUnits(0); }},
+        {154, 43, L"PM:UNITS 2", {}, [] { return DM()->GetUnits(0); }},
+        // Not a user wavelength: the list has no item of it.
+        {154, 44, L"PM:LAMBDA 633", {}, [] { return DM()->GetWL(0); }},
+        {154, 45, L"PM:ATT 1", {}, [] { return DM()->GetAttenuator(0); }},
+        {154, 45, L"PM:ATT 0", {}, [] { return DM()->GetAttenuator(0); }},
+        {154, 46, L"PM:ANALOGFILTER 2", {}, [] { return DM()->GetAnalogFilter(0); }},
+        {154, 46, L"PM:ANALOGFILTER 0", {}, [] { return DM()->GetAnalogFilter(0); }},
+        {154, 47, L"PM:DIGITALFILTER 10000", {}, [] { return int(DM()->GetDigitalFilter(0)); }},
+        {154, 47, L"PM:DIGITALFILTER 100", {}, [] { return int(DM()->GetDigitalFilter(0)); }},
+        // No preset holds it: the list starts on "Off", which is no choice.
+        {154, 47, L"PM:DIGITALFILTER 25", {}, [] { return int(DM()->GetDigitalFilter(0)); }},
+        {150, 40, nullptr, [] { DM()->SetStoreContinuous(0, 1); },
+         [] { return DM()->IsStoreContinuous(0); }},
+        {150, 40, nullptr, [] { DM()->SetStoreContinuous(0, 0); },
+         [] { return DM()->IsStoreContinuous(0); }},
+        {150, 43, nullptr, [] { DM()->SetStoreRateUnits(0, 2); },
+         [] { return int(DM()->GetStoreRateUnits(0) * 1000 + DM()->GetStoreInterval(0)); }},
+        {150, 45, nullptr, [] { DM()->SetStoreTimeUnits(0, 1); },
+         [] { return int(DM()->GetStoreTimeUnits(0) * 1000000 + DM()->GetStoreSize(0)); }},
+        {151, 41, nullptr, [] { DM()->SetOffset1(0, -2.0f), DM()->SetOffset1Scaled(0, -2.0f); },
+         [] { return DM()->GetOffset1Scaled(0) < 0.0f ? 1 : 0; }},
+        {151, 43, nullptr, [] { DM()->SetOffset1Prefix(0, 4); },
+         [] { return DM()->GetOffset1Prefix(0); }},
+        {151, 45, nullptr, [] { DM()->SetDisplayPrecision(0, 5); },
+         [] { return DM()->GetDisplayPrecision(0); }},
+        {152, 41, nullptr, [] { DM()->SetRefUnitPrefixIndex(0, 3); },
+         [] { return DM()->GetRefUnitPrefixIndex(0); }},
+        {153, 40, L"PM:TRIG:EDGE 1", {}, [] { return int(DM()->GetTriggerEdge(0)); }},
+        {153, 41, L"PM:TRIG:START 2", {}, [] { return int(DM()->GetTrigStart(0)); }},
+        {153, 42, L"PM:TRIG:STOP 3", {}, [] { return int(DM()->GetTrigStop(0)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.host ? CString(c.host).ToUtf8() : std::to_string(c.id));
+        ASSERT_EQ(m_frame->SwitchView(c.view), c.view);
+        platform::gui::PumpMessages();
+        CWnd* field = m_frame->GetCurrentView()->GetDlgItem(c.id);
+        ASSERT_NE(field, nullptr);
+        m_frame->GetCurrentView()->Refresh(TRUE);
+        field->SetFocus();
+        Keys("EDX");
+        if (c.host)
+            host(c.host)();
+        else
+            c.set();
+        m_frame->GetCurrentView()->Refresh(FALSE);
+        const int before = c.get();
+        const CString shown = TextOf(c.id);
+        field->SetFocus();
+        Keys("EE");
+        EXPECT_EQ(c.get(), before);
+        m_frame->GetCurrentView()->Refresh(FALSE);
+        EXPECT_EQ(TextOf(c.id), shown);
+    }
+    DM()->SetStoreContinuous(0, 0);
+    DM()->SetTriggerEdge(0, TRIGGER_EDGE_FALLING);
+    DM()->SetTrigStart(0, TRIGGER_START_NONE);
+    DM()->SetTrigStop(0, TRIGGER_STOP_NONE);
+    DM()->SetAttSwitch(0, 0);
+    DM()->SetStoreRateUnits(0, 0);
+    DM()->SetStoreTimeUnits(0, 0);
+    DM()->SetOffset1(0, 0.0f);
+    DM()->SetOffset1Scaled(0, 0.0f);
+    DM()->SetOffset1Prefix(0, 5);
+    DM()->SetDisplayPrecision(0, 4);
+    DM()->SetRefUnitPrefixIndex(0, 5);
 }
