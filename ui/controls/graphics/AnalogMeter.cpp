@@ -66,7 +66,8 @@ void CAnalogMeter::SetValue(BOOL bForce)
     const int ch = dm->GetChannel(m_channel);
     const int det = dm->GetDetPresent(ch) != 0;
     const int mode = static_cast<int>(dm->GetMode(ch));
-    const int sat = dm->IsRawMode(ch) != 0;
+    // A saturated head's reading can come before its raw flag.
+    const int sat = dm->IsRawMode(ch) != 0 || dm->GetLMV(ch) == -FLT_MAX;
     CDetectorData* head = det ? dm->GetDetectorData(ch) : nullptr;
     const int cal = head && head->IsValid() ? 1 : 0;
 

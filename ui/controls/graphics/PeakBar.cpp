@@ -89,10 +89,17 @@ void CPeakBar::SetBarValue(float v)
 {
     {
         std::lock_guard lk(m_lock);
-        if (v == m_value || v == FLT_MAX) return;
-        m_value = v;
-        if (v > m_peakHigh) m_peakHigh = v;
-        if (v < m_peakLow) m_peakLow = v;
+        // No reading changes nothing; a saturated head shows full scale and moves no mark.
+        if (v == FLT_MAX) return;
+        const bool saturated = v == -FLT_MAX;
+        if (saturated ? m_saturated : (v == m_value && !m_saturated)) return;
+        m_saturated = saturated;
+        if (!saturated)
+        {
+            m_value = v;
+            if (v > m_peakHigh) m_peakHigh = v;
+            if (v < m_peakLow) m_peakLow = v;
+        }
     }
     Redraw();
 }
@@ -227,7 +234,7 @@ void CPeakBar::DrawBar(CDC* dc, RECT& rect)
             dc->FillSolidRect(CRect(rect.left, rect.top, low, rect.bottom), m_minClr);
         bar.left = low;
     }
-    bar.right = EndOf(m_value, m_min, m_max, w);
+    bar.right = EndOf(Shown(), m_min, m_max, w);
     if (m_showPeakHigh)
     {
         const int high = EndOf(m_peakHigh, m_min, m_max, w);
@@ -252,7 +259,7 @@ void CLinearNeedle::DrawNeedle(CDC* dc, RECT& rect)
 {
     const int w = rect.right - rect.left;
     // An unusable span or a value that is not a number rests the needle at the left end.
-    m_target = rect.left + bar_math::ToPixel(w * bar_math::Fraction(m_value, m_min, m_max));
+    m_target = rect.left + bar_math::ToPixel(w * bar_math::Fraction(Shown(), m_min, m_max));
     if (std::abs(m_position - m_target) >= 11)
         m_position = m_target;
     else if (m_position != m_target)

@@ -69,6 +69,8 @@ public:
     BOOL OnEraseBkgnd(CDC* dc) override;
 
 protected:
+    // What the bar draws: its value, or full scale while the head is saturated.
+    float Shown() const { return m_saturated ? m_max : m_value; }
     using CWnd::Create;
     void Redraw();
     // Paints through the back buffer: background, then draw(dc, rect) under the lock.
@@ -78,6 +80,7 @@ protected:
     float m_max = 100.0f;
     float m_min = 0.0f;
     float m_value = 0.0f;
+    bool m_saturated = false; // the last reading was a saturated head's
     float m_peakHigh = 0.0f;
     float m_peakLow = 0.0f;
     BOOL m_showPeakHigh = FALSE;

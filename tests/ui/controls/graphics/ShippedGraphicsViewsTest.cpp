@@ -6,6 +6,8 @@
 #include "platform/gui/Bmp.h"
 #include "platform/gui/Surface.h"
 #include "ui/controls/graphics/2DPushGraph.h"
+#include "ui/controls/graphics/AmpliBar.h"
+#include "ui/controls/graphics/PeakBar.h"
 #include "ui/controls/graphics/AnalogMeter.h"
 #include "ui/controls/graphics/BitmapDisplay.h"
 
@@ -129,4 +131,85 @@ TEST_F(ShippedGraphicsViewsTest, EveryGraphicsTypeIsUsedAndEachViewShowsIt)
     RefreshAndPaint();
     EXPECT_EQ(meter->GetZoomText(), L"5x");
     SaveScreen("view-122-gauge-zoom-5x");
+}
+
+// A saturated head (-FLT_MAX) and a reading over range or missing (FLT_MAX) are states, not
+// numbers: saturated, the bars and needles rest at full scale; the held minimum and maximum
+// ignore both, and no read-out prints them. (The data store, and so the chart, never takes
+// them.)
+TEST_F(ShippedGraphicsViewsTest, SaturationAndNoReadingAreNoNumbers)
+{
+    ASSERT_NE(StartShipped(), nullptr);
+    auto saturate = [](bool on) {
+        DM()->SetRawMode(0, on);
+        SetReading(on ? -FLT_MAX : 0.0012f);
+    };
+
+    // The min-max bar with Min and Max shown.
+    SetReading(0.0015f);
+    CPMView* barView = Show(102);
+    auto* bar = dynamic_cast<CAmpliBar*>(barView->GetDlgItem(40));
+    ASSERT_NE(bar, nullptr);
+    barView->OnKeyDown(VK_F2, 1, 0);
+    barView->OnKeyDown(VK_F3, 1, 0);
+    for (float r : {0.0015f, 0.0005f, 0.0012f})
+    {
+        SetReading(r);
+        RefreshAndPaint();
+    }
+    const CString minText = bar->GetMinLabel().GetText();
+    const CString maxText = bar->GetMaxLabel().GetText();
+    EXPECT_EQ(minText, L"Min=500.00 \u00b5W");
+    EXPECT_EQ(maxText, L"Max=1.50 mW");
+    CPeakBar* value = bar->GetValueBar();
+    CRect r;
+    value->GetClientRect(&r);
+    for (float v : {-FLT_MAX, FLT_MAX})
+    {
+        saturate(v == -FLT_MAX);
+        SetReading(v);
+        RefreshAndPaint();
+        EXPECT_EQ(bar->GetMinLabel().GetText(), minText) << v;
+        EXPECT_EQ(bar->GetMaxLabel().GetText(), maxText) << v;
+        EXPECT_EQ(value->GetPeakLow(), 0.0005f) << v;
+        EXPECT_EQ(value->GetPeakHigh(), 0.0015f) << v;
+    }
+    // Saturated, the bar is full up to its end.
+    saturate(true);
+    RefreshAndPaint();
+    SaveScreen("view-102-saturated");
+    const CPoint o = [&] {
+        CRect w;
+        value->GetWindowRect(&w);
+        return w.TopLeft();
+    }();
+    for (int x : {r.Width() * 3 / 4, r.Width() - 3})
+        EXPECT_EQ(probe::Pixel(o.x + x, o.y + r.Height() / 2), value->GetBarColor()) << x;
+    saturate(false);
+    RefreshAndPaint();
+    EXPECT_EQ(bar->GetMinLabel().GetText(), minText);
+
+    // The needle view: saturated, the needle rests at full scale; no mark moves.
+    CPMView* needleView = Show(103);
+    auto* needle = dynamic_cast<CAmpliBar*>(needleView->GetDlgItem(41));
+    ASSERT_NE(needle, nullptr);
+    const float low = needle->GetValueBar()->GetPeakLow();
+    saturate(true);
+    RefreshAndPaint();
+    EXPECT_EQ(needle->GetValueBar()->GetPeakLow(), low);
+    SaveScreen("view-103-saturated");
+    saturate(false);
+
+    // The gauge: "Saturated" with both needles at full scale, whether or not the raw flag
+    // has come with the reading yet.
+    CPMView* gaugeView = Show(122);
+    auto* meter = dynamic_cast<CAnalogMeter*>(gaugeView->GetDlgItem(30));
+    ASSERT_NE(meter, nullptr);
+    SetReading(-FLT_MAX);
+    RefreshAndPaint();
+    EXPECT_EQ(meter->GetText(), L"Saturated");
+    EXPECT_EQ(meter->GetNeedleValue(), FLT_MAX);
+    saturate(false);
+    RefreshAndPaint();
+    EXPECT_EQ(meter->GetNeedleValue(), 0.0012f * 1000.0f);
 }
