@@ -110,24 +110,30 @@ std::shared_ptr<Surface> DecodeBmp(const std::vector<std::uint8_t>& d)
     return s;
 }
 
-HBITMAP LoadBmpFile(const wchar_t* path)
+std::optional<std::vector<std::uint8_t>> ReadPictureFile(const wchar_t* path)
 {
-    if (!path || !*path) return nullptr;
+    if (!path || !*path) return std::nullopt;
     std::vector<std::uint8_t> data;
     if (path[0] == L'\\')
     {
         // Through the data folder's rules (no link is followed).
         auto bytes = platform::fs::ReadFile(path);
-        if (!bytes) return nullptr;
+        if (!bytes) return std::nullopt;
         data.assign(bytes->begin(), bytes->end());
     }
     else
     {
         std::ifstream f(std::filesystem::path(WideToUtf8(path)), std::ios::binary);
-        if (!f) return nullptr;
+        if (!f) return std::nullopt;
         data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
-    auto s = DecodeBmp(data);
+    return data;
+}
+
+HBITMAP LoadBmpFile(const wchar_t* path)
+{
+    const auto data = ReadPictureFile(path);
+    auto s = data ? DecodeBmp(*data) : nullptr;
     return s ? MakeBitmap(s) : nullptr;
 }
 } // namespace platform::gui

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::gui
@@ -15,4 +16,6 @@ std::shared_ptr<Surface> DecodeBmp(const std::vector<std::uint8_t>& data);
 // A bitmap handle (delete with DeleteObject) of a file: a device path ("\Windows\Splash.bmp",
 // through the data folder) or a host path. Null when it cannot be read or decoded.
 HBITMAP LoadBmpFile(const wchar_t* path);
+// The bytes of a picture file, by the same path rules.
+std::optional<std::vector<std::uint8_t>> ReadPictureFile(const wchar_t* path);
 } // namespace platform::gui

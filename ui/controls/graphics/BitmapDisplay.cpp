@@ -1,6 +1,7 @@
 #include "ui/controls/graphics/BitmapDisplay.h"
 
 #include "datamap/DataManager.h"
+#include "platform/gui/Gif.h"
 #include "platform/gui/Surface.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
@@ -122,10 +123,11 @@ int CBitmapDisplay::LoadImageFrames(const CString& path)
     // Only the instrument's own drives: the name comes from the screen description, and a
     // host path there must not reach files outside the data folder.
     if (path.IsEmpty() || path.GetAt(0) != L'\\') return 0;
-    HBITMAP frame = platform::gui::LoadBmpFile(path.GetString());
-    if (!frame) return 0;
-    AddFrame(frame);
-    return 1;
+    // A BMP gives one frame, a GIF every frame it holds.
+    const std::vector<HBITMAP> frames = platform::gui::LoadImageFrames(path.GetString());
+    for (HBITMAP frame : frames)
+        AddFrame(frame);
+    return static_cast<int>(frames.size());
 }
 
 void CBitmapDisplay::AddFrame(HBITMAP frame)

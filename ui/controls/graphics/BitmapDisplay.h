@@ -1,7 +1,8 @@
 #pragma once
-// A picture centred in the control: the frames of an image file (the splash picture by
-// default), shown in turn, one per display refresh; while the instrument is asleep or off,
-// one of two full-screen pictures of the program's own (standby, black).
+// A picture centred in the control: the frames of an image file, a BMP or a multi-frame GIF
+// (the splash picture by default), shown in turn, one per display refresh; while the
+// instrument is asleep or off, one of two full-screen pictures of the program's own
+// (standby, black).
 //
 // The refresh (display-update thread) replaces and steps the frames; the paint
 // (user-interface thread) draws the current one. Both hold the control's lock.

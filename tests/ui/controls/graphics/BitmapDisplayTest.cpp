@@ -1,7 +1,8 @@
-// The picture control: a BMP decoded and centred (clipped when larger), names that are not
+// The picture control: a BMP or the frames of a GIF decoded and centred (clipped when larger), names that are not
 // the instrument's own files refused, frames in turn, the standby and black pictures by
 // power state, and refreshes replacing the frames while paints draw them.
 #include "MeterChartFixture.h"
+#include "platform/gui/GifWriter.h"
 
 #include "platform/gui/Bmp.h"
 #include "platform/gui/Surface.h"
@@ -180,6 +181,38 @@ TEST_F(BitmapDisplayTest, FramesShowInTurnOnePerRefresh)
         RefreshAndPaint();
         EXPECT_EQ(p->GetFrameIndex(), i % 3);
         EXPECT_EQ(probe::Pixel(5, 5), colours[i % 3]) << i;
+    }
+}
+
+// A GIF of three frames on the instrument's drive: the display shows them in turn, one per
+// display refresh, and goes round again.
+TEST_F(BitmapDisplayTest, FramesOfAGifFileCycle)
+{
+    const std::vector<std::uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    std::vector<giftest::Frame> frames;
+    for (std::uint8_t i = 1; i <= 3; ++i)
+    {
+        giftest::Frame f;
+        f.w = 10, f.h = 10;
+        f.indices.assign(100, i);
+        frames.push_back(f);
+    }
+    const std::vector<std::uint8_t> gif = giftest::Write(10, 10, palette, 2, frames);
+    std::filesystem::create_directories(m_dir / "Windows");
+    std::ofstream(m_dir / "Windows" / "Turn.gif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+    CBitmapDisplay* p = StartPicture("\\Windows\\Turn.gif", CRect(0, 0, 10, 10));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->GetFrameCount(), 3);
+    platform::gui::PaintNow();
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    const int start = p->GetFrameIndex();
+    EXPECT_EQ(probe::Pixel(5, 5), colours[start]);
+    for (int i = 1; i <= 6; ++i)
+    {
+        RefreshAndPaint();
+        EXPECT_EQ(p->GetFrameIndex(), (start + i) % 3) << i;
+        EXPECT_EQ(probe::Pixel(5, 5), colours[(start + i) % 3]) << i;
     }
 }
 
