@@ -9,6 +9,7 @@
 #include "ui/shell/ViewFactory.h"
 #include "ui/shell/XMLRecords.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -152,6 +153,29 @@ void CPMView::CreateChildren(const CXMLView& record)
             throw ViewError(L"Create",
                             CString::Formatted(L"Popup type %d has no class yet", rec.type));
         m_popups.push_back(popup);
+    }
+    ArrangeTabOrder();
+}
+
+void CPMView::ArrangeTabOrder()
+{
+    // The arrow keys follow the z-order: the children with a tab order are put one after
+    // the other in it, lowest first, whatever order their creation left them in.
+    std::vector<PMControl*> ordered;
+    for (PMControl* c : m_controls)
+        if (c->m_tabOrder >= 0) ordered.push_back(c);
+    for (auto it = m_popups.rbegin(); it != m_popups.rend(); ++it)
+        if ((*it)->m_tabOrder >= 0) ordered.push_back(*it);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const PMControl* a, const PMControl* b)
+                     { return a->m_tabOrder < b->m_tabOrder; });
+    CWnd* previous = nullptr;
+    for (PMControl* c : ordered)
+    {
+        CWnd* w = WindowOf(c);
+        if (!w) continue;
+        if (previous)
+            w->SetWindowPos(previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = w;
     }
 }
 

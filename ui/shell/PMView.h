@@ -87,6 +87,7 @@ public:
 
 private:
     void CreateChildren(const CXMLView& record);
+    void ArrangeTabOrder();
     // Options 8 (background from the hilight colour) and 16 (hidden) of a text child.
     void ApplyTextOptions(CClrStatic* child, const CXMLControl& record);
     void ZeroKey(int ch);

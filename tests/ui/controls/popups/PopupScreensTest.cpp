@@ -239,3 +239,44 @@ TEST_F(PopupScreensTest, ListsOpenOnTheSettingInForce)
     DM()->SetDisplayPrecision(0, 4);
     DM()->SetRefUnitPrefixIndex(0, 5);
 }
+
+TEST_F(PopupScreensTest, ArrowsGoThroughTheFieldsInScreenOrder)
+{
+    ASSERT_NE(StartShipped(), nullptr);
+    auto where = [](CWnd* w)
+    {
+        CRect r;
+        w->GetWindowRect(&r);
+        return std::make_pair(r.top, r.left);
+    };
+    for (int view : {150, 151, 152, 153, 154})
+    {
+        SCOPED_TRACE(view);
+        ASSERT_EQ(m_frame->SwitchView(view), view);
+        platform::gui::PumpMessages();
+        // The fields, top to bottom and left to right on each row.
+        std::vector<std::pair<int, int>> fields;
+        CPMView* v = m_frame->GetCurrentView();
+        for (CWnd* c = v->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+            if ((c->GetStyle() & WS_TABSTOP) && c->IsWindowVisible()) fields.push_back(where(c));
+        std::sort(fields.begin(), fields.end());
+        ASSERT_GE(fields.size(), 2u);
+        CWnd* first = CWnd::GetFocus();
+        ASSERT_NE(first, nullptr);
+        const auto start = std::find(fields.begin(), fields.end(), where(first)) - fields.begin();
+        ASSERT_LT(start, static_cast<long>(fields.size()));
+        const size_t n = fields.size();
+        for (size_t k = 1; k <= n; ++k)
+        {
+            Keys("D");
+            ASSERT_NE(CWnd::GetFocus(), nullptr);
+            EXPECT_EQ(where(CWnd::GetFocus()), fields[(start + k) % n]) << "Down " << k;
+        }
+        for (size_t k = 1; k <= n; ++k)
+        {
+            Keys("U");
+            ASSERT_NE(CWnd::GetFocus(), nullptr);
+            EXPECT_EQ(where(CWnd::GetFocus()), fields[(start + n - k) % n]) << "Up " << k;
+        }
+    }
+}
