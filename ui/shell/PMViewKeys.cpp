@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -62,6 +63,13 @@ BOOL NoShell(const wchar_t* program)
     return FALSE;
 }
 std::atomic<CPMView::ShellStarter> g_shellStarter{&NoShell};
+
+// The image writers' thread objects live for the process (user-interface thread only).
+std::vector<CWinThread*>& ImageWriters()
+{
+    static auto* writers = new std::vector<CWinThread*>;
+    return *writers;
+}
 
 void Submit(const CString& line)
 {
@@ -302,9 +310,13 @@ BOOL CPMView::ExecuteKeyCommand(CKeyCommand* list)
                 }
             }
             else if (step.param == 2 || step.param == 3)
-                AfxBeginThread(step.param == 2 ? &flashimage::OSDownloadThread
-                                               : &flashimage::BootDownloadThread,
-                               nullptr, THREAD_PRIORITY_NORMAL);
+            {
+                CWinThread* writer = AfxBeginThread(step.param == 2
+                                                        ? &flashimage::OSDownloadThread
+                                                        : &flashimage::BootDownloadThread,
+                                                    nullptr, THREAD_PRIORITY_NORMAL);
+                if (writer) ImageWriters().push_back(writer);
+            }
             break;
         case kFilterMode:
             Submit(CString::Formatted(L"PM:CHAN %d", ch + 1));
