@@ -15,6 +15,7 @@ namespace
 {
 constexpr int kHomeView = 101;
 constexpr int kKeepsPriorityView = 109;
+constexpr int kReferenceView = 111;
 constexpr int kLowPriority = 254;
 
 struct HintRow
@@ -22,11 +23,10 @@ struct HintRow
     int view;
     const wchar_t* text;
 };
-// Views with a hint of their own; 101 goes by the channel count.
+// Views with a hint of their own; 101 and 111 go by the channel count.
 const HintRow kHints[] = {
     {110, L"New firmware detected. Download?"},
-    {111, L"Hint: Press Store Ref to use the latest reading"},
-    {112, L"Hint: Press Clear Stats to clear and start statistics"},
+    {112, L"Hint: Press Start Stats to clear and start statistics"},
     {116, L"Hint: Use arrow keys to select wavelength"},
 };
 
@@ -45,6 +45,10 @@ CString HintFor(int view, int analogChan)
         if (analogChan == 1) return L"Hint: Press Setup to enter measurement setup";
         return L"Hint:No analog boards found";
     }
+    // The hint names the reference keys as their labels read.
+    if (view == kReferenceView)
+        return analogChan == 2 ? L"Hint: Press Store A or Store B to use the latest reading"
+                               : L"Hint: Press Store A to use the latest reading";
     for (const HintRow& h : kHints)
         if (h.view == view) return h.text;
     return L" ";

@@ -153,7 +153,9 @@ TEST_F(LabelTest, HintLineShowsTheHintOfTheShownView)
     f->SwitchView(111);
     auto* h = dynamic_cast<CHintText*>(f->GetCurrentView()->GetDlgItem(5));
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->GetText(), L"Hint: Press Store Ref to use the latest reading");
+    EXPECT_EQ(h->GetText(), CDataManager::GetInstance()->GetAnalogChan() == 2
+                               ? L"Hint: Press Store A or Store B to use the latest reading"
+                               : L"Hint: Press Store A to use the latest reading");
     CDataManager::GetInstance()->SetHintText(L"Saving");
     f->GetCurrentView()->Refresh(FALSE);
     EXPECT_EQ(h->GetText(), L"Saving");

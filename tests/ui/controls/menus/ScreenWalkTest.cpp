@@ -9,9 +9,11 @@
 #include "ui/shell/ScreenTables.h"
 #include "ui/shell/XMLReader.h"
 
+#include <chrono>
 #include <map>
 #include <queue>
 #include <set>
+#include <thread>
 
 using namespace menutest;
 
@@ -512,3 +514,80 @@ TEST_F(ScreenWalkTest, TriggerFieldsSoftTriggerKeyRunsOnlyWhileLit)
     Press(VK_F2);
     EXPECT_EQ(Shown(), 154);
 }
+
+// The operating-system and boot-loader questions are answered as the firmware question:
+// F1 Yes starts the image writer, F4 No and Escape go back to the view shown before.
+TEST_F(ScreenWalkTest, DownloadQuestionsAreAnsweredFromThePanel)
+{
+    ASSERT_NE(StartShipped(), nullptr);
+    for (int question : {114, 118})
+    {
+        SCOPED_TRACE(question);
+        for (UINT no : {VK_F4, VK_ESCAPE})
+        {
+            Replay({});
+            DM()->SetHintText(L"Download OS Firmware?");
+            m_frame->SwitchView(question);
+            platform::gui::PumpMessages();
+            ASSERT_EQ(Shown(), question);
+            Press(no);
+            EXPECT_EQ(Shown(), 100);
+            EXPECT_EQ(DM()->GetHintText(), L" ");
+        }
+        m_frame->SwitchView(question);
+        platform::gui::PumpMessages();
+        DM()->SetHintText(L" ");
+        Press(VK_F1);
+        // No image on the drive: the writer that Yes started reports it on the hint line.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (DM()->GetHintText() != L"An Error has occurred while downloading." &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(DM()->GetHintText(), L"An Error has occurred while downloading.");
+    }
+}
+
+// A hint that names a key names it as the key's label reads on that view.
+class HintKeysTest : public ScreenWalkTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(HintKeysTest, HintsNameKeysAsTheirLabelsRead)
+{
+    ASSERT_NE(StartShipped(GetParam()), nullptr);
+    int named = 0;
+    for (CPMView* v : m_frame->Views())
+    {
+        m_frame->SwitchView(v->GetViewID());
+        platform::gui::PumpMessages();
+        v->Refresh(TRUE);
+        const std::wstring hint = DM()->GetHintText().GetString();
+        const auto press = hint.find(L"Press ");
+        if (press == std::wstring::npos) continue;
+        const std::wstring rest = hint.substr(press + 6);
+        const std::wstring keys = rest.substr(0, rest.find(L" to "));
+        // "A or B" names two keys.
+        std::vector<std::wstring> names;
+        for (size_t from = 0;;)
+        {
+            const size_t orAt = keys.find(L" or ", from);
+            names.push_back(keys.substr(from, orAt - from));
+            if (orAt == std::wstring::npos) break;
+            from = orAt + 4;
+        }
+        std::set<std::wstring> labels;
+        for (PMControl* c : v->SoftKeys())
+            if (auto* key = dynamic_cast<CSoftKey*>(c); key && key->IsEnabled())
+                labels.insert(key->GetLabel().GetString());
+        for (const std::wstring& name : names)
+        {
+            if (name.find(L"arrow") != std::wstring::npos) continue; // not a soft key
+            ++named;
+            EXPECT_TRUE(labels.count(name))
+                << "view " << v->GetViewID() << ": " << CString(hint.c_str()).ToUtf8();
+        }
+    }
+    EXPECT_GE(named, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, HintKeysTest, ::testing::Values(1, 2));
