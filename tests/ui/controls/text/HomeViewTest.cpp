@@ -2,10 +2,12 @@
 // on one- and two-channel instruments. The screens are saved as PNGs in the build folder.
 #include "ReadoutFixture.h"
 
+#include "ui/controls/SoftKey.h"
 #include "ui/controls/text/LabelReadouts.h"
 #include "ui/controls/text/PowerDisplay.h"
 
 #include <sstream>
+#include <tuple>
 
 using namespace readouttest;
 namespace probe = platform::gui::probe;
@@ -224,4 +226,140 @@ TEST(ShippedScreens, UseEveryReadingAndLabelReadout)
                              "REF_UNIT_DISPLAY", "RESPONSIVITYDISPLAY",
                              "SNDISPLAY",        "DSPROGRESSINFO"})
         EXPECT_NE(xml.find(std::string("<type>") + type + "</type>"), std::string::npos) << type;
+}
+
+// The shipped measurement views by the panel's keys and the refresh from the data map.
+class ShippedMeasViewsTest : public ReadoutTest
+{
+protected:
+    void SetUp() override
+    {
+        ReadoutTest::SetUp();
+        CDataManager::GetInstance()->SetPwrMgmtState(PWR_MGMT_ON);
+        SetPrecision(0, 4);
+        SetReading(0, 0.0012f);
+        m_makers.UseProgramMakers();
+        m_frame = Start(Shipped());
+        ASSERT_NE(m_frame, nullptr);
+    }
+    void TearDown() override
+    {
+        CDataManager::GetInstance()->SetMathDisp(0);
+        CDataManager::GetInstance()->SetScalingActive(0, FALSE);
+        ReadoutTest::TearDown();
+    }
+    CPMView* Show(int view)
+    {
+        m_frame->SwitchView(view);
+        platform::gui::PumpMessages();
+        CPMView* v = m_frame->GetCurrentView();
+        EXPECT_EQ(v->GetViewID(), view);
+        for (int i = 0; i < 3; ++i) // the math number takes every third refresh
+            v->Refresh(FALSE);
+        platform::gui::PaintNow();
+        return v;
+    }
+    bool Visible(CPMView* v, int id)
+    {
+        CWnd* w = v->GetDlgItem(id);
+        return w && w->IsWindowVisible();
+    }
+};
+
+TEST_F(ShippedMeasViewsTest, TheMathKeyShowsTheMathLineOnTheMeasurementViews)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    dm->SetMathSrc1(MATH_SRC_CH_A);
+    dm->SetMathOperator(static_cast<enumMathOperator>(0));
+    dm->SetMathSrc2(MATH_SRC_CH_A);
+    CPMView* math = Show(142);
+    math->OnKeyDown(VK_F1, 1, 0);
+    platform::gui::PumpMessages();
+    EXPECT_EQ(dm->LookupAs<int>(2, L"MATHDISP")->GetValue(), 1);
+    auto* key = dynamic_cast<CSoftKey*>(math->GetDlgItem(21));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetLabel(), L"Math");
+    EXPECT_EQ(key->GetState(), 1); // lit while shown
+    for (int view : {100, 103})
+    {
+        SCOPED_TRACE(view);
+        CPMView* v = Show(view);
+        for (int id : {253, 261, 262})
+            EXPECT_TRUE(Visible(v, id)) << id;
+        EXPECT_EQ(Get<CClrStatic>(261)->GetText(), L"2.4000");
+        probe::SavePng(ScreenPng("math-on-" + std::to_string(view)));
+    }
+    math = Show(142);
+    math->OnKeyDown(VK_F1, 1, 0);
+    platform::gui::PumpMessages();
+    EXPECT_EQ(dm->LookupAs<int>(2, L"MATHDISP")->GetValue(), 0);
+    EXPECT_EQ(key->GetState(), 0);
+    for (int view : {100, 103})
+    {
+        CPMView* v = Show(view);
+        for (int id : {253, 261, 262})
+            EXPECT_FALSE(Visible(v, id)) << view << " " << id;
+    }
+}
+
+TEST_F(ShippedMeasViewsTest, BarAndNeedleViewsShowTheReadingAndTheNeedleHasKeys)
+{
+    for (int view : {102, 103})
+    {
+        SCOPED_TRACE(view);
+        CPMView* v = Show(view);
+        v->Refresh(TRUE);
+        platform::gui::PaintNow();
+        ExpectText(100, L"1.200");
+        ExpectText(101, L"mW");
+        EXPECT_TRUE(probe::FindText(L"1.200"));
+        probe::SavePng(ScreenPng("reading-on-" + std::to_string(view)));
+    }
+    // The needle's control shows its held minimum and maximum and resets them, as the bar's.
+    CPMView* needle = Show(103);
+    for (auto [key, id, label] : {std::tuple{VK_F2, 21, L"Min"}, std::tuple{VK_F3, 22, L"Max"}})
+    {
+        auto* k = dynamic_cast<CSoftKey*>(needle->GetDlgItem(id));
+        ASSERT_NE(k, nullptr) << id;
+        EXPECT_EQ(k->GetLabel(), label);
+        needle->OnKeyDown(key, 1, 0);
+        platform::gui::PumpMessages();
+        EXPECT_EQ(k->GetState(), 1) << id;
+    }
+    // The held extremes' read-outs of the needle's control are shown.
+    CWnd* bar = needle->GetDlgItem(41);
+    ASSERT_NE(bar, nullptr);
+    for (int label : {2004, 2005})
+        EXPECT_TRUE(bar->GetDlgItem(label) && bar->GetDlgItem(label)->IsWindowVisible()) << label;
+    auto* reset = dynamic_cast<CSoftKey*>(needle->GetDlgItem(23));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->GetLabel(), L"Reset");
+}
+
+TEST_F(ShippedMeasViewsTest, DetectorViewShowsTheUnscaledReadingWithItsUnit)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    dm->SetScalingActive(0, TRUE);
+    dm->SetLDMV(0, 0.0005f);
+    CPMView* v = Show(131);
+    v->Refresh(TRUE);
+    v->Refresh(FALSE);
+    platform::gui::PaintNow();
+    probe::SavePng(ScreenPng("detector-unscaled"));
+    ExpectText(350, L"Unscaled");
+    ExpectText(351, L"500.00");
+    ExpectText(352, L"\u00B5W");
+    // On the rows of the other read-outs: the number and its unit start at their column.
+    CRect label, number, unit, model;
+    v->GetDlgItem(350)->GetWindowRect(&label);
+    v->GetDlgItem(351)->GetWindowRect(&number);
+    v->GetDlgItem(352)->GetWindowRect(&unit);
+    v->GetDlgItem(40)->GetWindowRect(&model);
+    EXPECT_EQ(number.left, model.left);
+    EXPECT_EQ(label.top, number.top);
+    EXPECT_EQ(unit.top, number.top);
+    EXPECT_GE(unit.left, number.right);
+    dm->SetLDMV(0, 0.0007f);
+    v->Refresh(FALSE);
+    ExpectText(351, L"700.00");
 }
