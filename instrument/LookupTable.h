@@ -118,6 +118,8 @@ public:
     float m_multiplier2 = 1.0f;
     BYTE m_scalingActive = 0;
     float m_overRangeLimit = 0.0f;
+    // The unit of the readings in the channel's digital filter (measurement thread only).
+    WORD m_filteredUnits = 0xFFFF;
 
     // range table
     std::array<float, kRanges> m_nominalFullScale{};

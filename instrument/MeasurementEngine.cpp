@@ -2,6 +2,7 @@
 
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
+#include "datamap/DigitalFilter.h"
 #include "datamap/QuorException.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
@@ -228,6 +229,13 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
     t->m_ampMode = dm->GetAmpMode(ch);
     t->m_mode = dm->GetMode(ch);
     t->m_units = static_cast<WORD>(dm->GetUnits(ch));
+    // Readings of two units never share the filter: a new unit starts it afresh, here
+    // rather than in the setter, so that no sample of the old unit follows the reset.
+    if (t->m_units != t->m_filteredUnits)
+    {
+        t->m_filteredUnits = t->m_units;
+        dm->GetDigitalFilterObject(ch)->Reset();
+    }
     t->m_wavelength = dm->GetWL(ch);
     t->m_responsivity = dm->GetResponsivity(ch);
     t->m_refValue = dm->GetRefValue(ch);
