@@ -151,9 +151,25 @@ int CString::CompareNoCase(const CString& o) const
     return a.Compare(b);
 }
 
+// The capital of a lower-case letter of Windows-1252, the device's code page, whatever
+// the process locale; every other character stays (the sharp s has no capital there).
+static wchar_t UpperOf1252(wchar_t c)
+{
+    if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<wchar_t>(c - 0x20);
+    switch (c)
+    {
+    case 0x0161: return 0x0160; // s caron
+    case 0x0153: return 0x0152; // oe
+    case 0x017E: return 0x017D; // z caron
+    case 0x00FF: return 0x0178; // y diaeresis
+    default: return c;
+    }
+}
+
 CString& CString::MakeUpper()
 {
-    for (auto& c : m_s) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    for (auto& c : m_s) c = UpperOf1252(c);
     return *this;
 }
 

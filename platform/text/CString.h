@@ -37,6 +37,7 @@ public:
     int Compare(const CString& o) const;
     int CompareNoCase(const CString& o) const;
 
+    // Lower-case letters of Windows-1252 become capitals; nothing else changes.
     CString& MakeUpper();
     CString& MakeLower();
     CString& Trim();

@@ -187,6 +187,18 @@ TEST_F(PortsTest, LineLongerThanTheBufferIsRefusedWithInputOverflow)
     EXPECT_EQ(com1().ReadBytes(echoed.size()), echoed);
 }
 
+TEST_F(PortsTest, LinesAreTakenInTheCapitalsOfWindows1252)
+{
+    // e acute; then a grave, thorn, the division sign, s caron, oe, z caron, y diaeresis,
+    // sharp s and the micro sign: all in the ports' code page.
+    EXPECT_EQ(com2().Query("MFG:CAL:SN \xe9" "1;MFG:CAL:SN?"), "\xc9" "1");
+    EXPECT_EQ(com2().Query("mfg:cal:sn \xe0\xfe\xf7\x9a\x9c\x9e\xff\xdf\xb5;mfg:cal:sn?"),
+              "\xc0\xde\xf7\x8a\x8c\x8e\x9f\xdf\xb5");
+    const std::string idn = com2().Query("*IDN?");
+    EXPECT_EQ(idn.substr(idn.rfind(' ') + 1), "\xc0\xde\xf7\x8a\x8c\x8e\x9f\xdf\xb5");
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+}
+
 TEST_F(PortsTest, ErrorsAreQueuedAndEchoedToCom1)
 {
     // A failing query answers a one-blank line on its own port; the code and message

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 TEST(CString, FormatsLikeTheDevice)
 {
     struct Case
@@ -46,6 +49,35 @@ TEST(CString, SubstringsClampToTheText)
     EXPECT_EQ(t, L"ab");
     t.Delete(0);
     EXPECT_EQ(t, L"b");
+}
+
+TEST(CString, UpperCaseIsThatOfWindows1252InEveryLocale)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        const wchar_t* upper;
+    } cases[] = {
+        {L"pm:chan? a-z 09", L"PM:CHAN? A-Z 09"},
+        // a grave to thorn become their capitals, all but the division sign.
+        {L"\u00e0\u00e9\u00f6\u00f7\u00f8\u00fe", L"\u00c0\u00c9\u00d6\u00f7\u00d8\u00de"},
+        // The three lower-case letters of 0x80 to 0x9f, and y diaeresis (capital at 0x9f).
+        {L"\u0161\u0153\u017e\u00ff", L"\u0160\u0152\u017d\u0178"},
+        // Sharp s, micro sign, feminine ordinal and capitals stay; so does all outside.
+        {L"\u00df\u00b5\u00aa\u00c9\u0178\u20ac\u0131\u03b1", L"\u00df\u00b5\u00aa\u00c9\u0178\u20ac\u0131\u03b1"},
+    };
+    // A UTF-8 locale, where the C library would also change the micro sign and the rest.
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "C.UTF-8"})
+    {
+        std::setlocale(LC_ALL, locale);
+        for (const Case& c : cases)
+        {
+            CString s(c.text);
+            EXPECT_EQ(s.MakeUpper().ToUtf8(), CString(c.upper).ToUtf8()) << locale;
+        }
+    }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(CodePage, Windows1252BothWays)
