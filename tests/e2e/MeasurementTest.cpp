@@ -61,6 +61,32 @@ protected:
     std::unique_ptr<Session> session;
 };
 
+// With the head's default filter (10000 readings: 1 s in W, 10 s in dBm) a reading of
+// a changed unit must not average the old unit's readings.
+TEST_F(MeasurementTest, EveryReadingAfterAUnitChangeIsInTheNewUnit)
+{
+    EXPECT_EQ(com2().Query("PM:CHAN 2;PM:L 850;PM:DIGFILT?"), "10000");
+    ASSERT_NEAR(SettledPower(0.0005, 0.005), 0.0005, 0.0005 * 0.005);
+    struct
+    {
+        const char* units;
+        double expected, tolerance;
+    } changes[] = {{"6", 10 * std::log10(0.0005) + 30, 0.05}, {"2", 0.0005, 0.0005 * 0.01}};
+    for (const auto& c : changes)
+    {
+        com2().Send(std::string("PM:UNITS ") + c.units + "\r");
+        ASSERT_EQ(com2().Query("PM:UNITS?"), c.units);
+        ::poll(nullptr, 0, 50); // the next interrupt's reading
+        for (int i = 0; i < 20; ++i)
+        {
+            ASSERT_NEAR(Number(com2().Query("PM:P?")), c.expected, c.tolerance)
+                << "units " << c.units << ", reading " << i;
+            ::poll(nullptr, 0, 50);
+        }
+    }
+    EXPECT_EQ(com2().Query("ERR?"), "0");
+}
+
 TEST_F(MeasurementTest, ChannelBSetUpRemotelyReadsItsLight)
 {
     EXPECT_EQ(com2().Query("PM:CHAN 2;PM:CHAN?"), "2");
