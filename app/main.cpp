@@ -45,22 +45,33 @@ extern "C" void OnStopSignal(int sig)
     std::raise(sig);
 }
 
-// Where a host talks to the instrument, and how to stop it.
+// Where a person and a program talk to the instrument, and how to stop it.
 void PrintHowToTalk(const AppOptions& opts)
 {
-    const std::pair<const char*, const std::string*> ports[] = {
-        {"COM2", &opts.com2}, {"COM1", &opts.com1}, {"COM5", &opts.com5}};
-    for (auto [name, option] : ports)
+    auto target = [&](const char* name, const std::string& option) {
+        return option.empty() || option == "pty" ? opts.dataDir + "/dev/" + name
+                                                  : PortDevice(option);
+    };
+    // A person's terminal on COM1 (COM5 echoes as it does), a program on COM2.
+    const char* personPort = "COM1";
+    std::string person = target("COM1", opts.com1);
+    if (person.empty())
     {
-        std::string link = opts.dataDir + "/dev/" + name;
-        std::string target = option->empty() || *option == "pty" ? link : PortDevice(*option);
-        if (target.empty()) continue;
-        std::printf("ze6173app: talk to it on %s: tio -b 38400 %s  (or: python3 -m "
-                    "serial.tools.miniterm %s 38400); stop it with Ctrl-C\n",
-                    name, target.c_str(), target.c_str());
-        return;
+        personPort = "COM5";
+        person = target("COM5", opts.com5);
     }
-    std::printf("ze6173app: no port is open; stop it with Ctrl-C\n");
+    const std::string program = target("COM2", opts.com2);
+    std::string how;
+    if (!person.empty())
+        how += std::string("a person's terminal on ") + personPort + ": tio -b 38400 " + person +
+               " (echo, errors printed); ";
+    if (!program.empty())
+        how += "a program on COM2: " + program +
+               " (38400 8N1, lines end in CR, no echo, errors read with ERR?); ";
+    if (how.empty())
+        std::printf("ze6173app: no port is open; stop it with Ctrl-C\n");
+    else
+        std::printf("ze6173app: talk to it with %sstop it with Ctrl-C\n", how.c_str());
 }
 } // namespace
 

@@ -72,10 +72,17 @@ TEST(StartupOptions, SaysHowToTalkAndRemovesItsLinksWhenStopped)
     while (app.Log().find("talk to it") == std::string::npos && Clock::now() < until)
         ::poll(nullptr, 0, 20);
     const std::string log = app.Log();
-    EXPECT_NE(log.find("talk to it on COM2: tio -b 38400 " + app.Link("COM2").string()),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("Ctrl-C"), std::string::npos);
+    // One line: a person's terminal on COM1, a program on COM2, and how to stop it.
+    const size_t at = log.find("talk to it");
+    const std::string how = log.substr(at, log.find('\n', at) - at);
+    const size_t person = how.find("a person's terminal on COM1: tio -b 38400 " +
+                                   app.Link("COM1").string() + " (echo, errors printed)");
+    const size_t program = how.find("a program on COM2: " + app.Link("COM2").string() +
+                                    " (38400 8N1, lines end in CR, no echo, errors read with ERR?)");
+    EXPECT_NE(person, std::string::npos) << how;
+    EXPECT_NE(program, std::string::npos) << how;
+    EXPECT_LT(person, program) << how;
+    EXPECT_NE(how.find("stop it with Ctrl-C"), std::string::npos) << how;
     EXPECT_LT(log.find("data folder"), log.find("COM1: "));
     for (const char* port : {"COM1", "COM2", "COM5"})
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(app.Link(port)))) << port;
