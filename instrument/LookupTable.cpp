@@ -302,6 +302,13 @@ float CLookupTable::ProcessValue(double x, bool predict, bool rangeing, int ther
     return static_cast<float>(m_Q);
 }
 
+void CLookupTable::RestartPrediction(double x)
+{
+    m_Xp = m_Yp = m_Pp = m_Qp = x;
+    m_D1p = m_F1p = m_D2p = m_F2p = 0.0;
+    m_engaged = 0;
+}
+
 unsigned short CLookupTable::GetHistoryMin() const
 {
     unsigned short lowest = 0xFFFF;

@@ -82,6 +82,9 @@ public:
     float ProcessValue(int channel, float x);
     // The same with the channel's settings given.
     float ProcessValue(double x, bool predict, bool rangeing, int thermopileType);
+    // Prediction and smoothing start again as if x had been steady: the next value
+    // of x gives x (a new unit's values are not smoothed with the old unit's).
+    void RestartPrediction(double x);
 
     // Smallest of the 45 newest counts of the history.
     unsigned short GetHistoryMin() const;
@@ -118,8 +121,10 @@ public:
     float m_multiplier2 = 1.0f;
     BYTE m_scalingActive = 0;
     float m_overRangeLimit = 0.0f;
-    // The unit of the readings in the channel's digital filter (measurement thread only).
-    WORD m_filteredUnits = 0xFFFF;
+    // The unit of the readings in the channel's filters (measurement thread only),
+    // kNoUnits before the first pass.
+    static constexpr WORD kNoUnits = 0xFFFF;
+    WORD m_filteredUnits = kNoUnits;
 
     // range table
     std::array<float, kRanges> m_nominalFullScale{};

@@ -229,13 +229,12 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
     t->m_ampMode = dm->GetAmpMode(ch);
     t->m_mode = dm->GetMode(ch);
     t->m_units = static_cast<WORD>(dm->GetUnits(ch));
-    // Readings of two units never share the filter: a new unit starts it afresh, here
-    // rather than in the setter, so that no sample of the old unit follows the reset.
-    if (t->m_units != t->m_filteredUnits)
-    {
-        t->m_filteredUnits = t->m_units;
-        dm->GetDigitalFilterObject(ch)->Reset();
-    }
+    // Readings of two units never share a filter: a new unit starts the digital filter
+    // (and the thermopile's smoothing, step 4) afresh, here rather than in the setter, so
+    // that no sample of the old unit follows the reset.
+    const bool newUnits = t->m_units != t->m_filteredUnits && t->m_filteredUnits != CLookupTable::kNoUnits;
+    if (newUnits) dm->GetDigitalFilterObject(ch)->Reset();
+    t->m_filteredUnits = t->m_units;
     t->m_wavelength = dm->GetWL(ch);
     t->m_responsivity = dm->GetResponsivity(ch);
     t->m_refValue = dm->GetRefValue(ch);
@@ -394,6 +393,7 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
             dm->SetRawMode(ch, 0);
             dm->SetLMVBU(ch, value);
             const float conv = t->ConvertUnits(value, units);
+            if (newUnits && conv != FLT_MAX) t->RestartPrediction(conv);
             v = conv == FLT_MAX ? FLT_MAX : t->ProcessValue(ch, conv) - zero;
         }
         else

@@ -1,5 +1,5 @@
-// A change of units, from a host or the front panel, starts the digital filter afresh:
-// from the first interrupt after it every reading is in the new unit.
+// A change of units, from a host or the front panel, starts the channel's filters
+// afresh: from the first interrupt after it every reading is in the new unit.
 #include "tests/instrument/measure/Rig.h"
 
 #include "remote/CommandExecutive.h"
@@ -8,22 +8,39 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
+#include <string>
 
 using measure_rig::ChannelSetup;
 using measure_rig::Rig;
 
 namespace
 {
-constexpr double kWatts = 1e-4; // -10 dBm: far from its own reading in W
-const double kDbm = 10.0 * std::log10(kWatts) + 30.0;
-
 struct UnitChange
 {
-    const char* path;
-    std::function<void(int units)> submit;
+    const char* name;
+    bool frontPanel;
+    ChannelSetup head;
+    unsigned settle; // interrupts until the reading in W has settled
 };
-void PrintTo(const UnitChange& c, std::ostream* os) { *os << c.path; }
+void PrintTo(const UnitChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+ChannelSetup Head(int family, int ampMode, int range, double watts, unsigned filter)
+{
+    ChannelSetup s;
+    s.family = family;
+    s.ampMode = ampMode;
+    s.range = range;
+    s.power = watts;
+    s.filter = filter;
+    return s;
+}
+// -10 dBm on the photodiode with the heads' default window of 10000 readings (1 s in W,
+// 10 s in dBm); 27 dBm on the thermopile, whose own smoothing runs without a window.
+const ChannelSetup kPhotodiode = Head(1, 0, 5, 1e-4, 10000);
+const ChannelSetup kThermopile = Head(2, 1, 0, 0.5, 0);
 
 class UnitChangeTest : public ::testing::TestWithParam<UnitChange>
 {
@@ -34,12 +51,30 @@ protected:
         CCommandExecutive::GetInstance();
     }
 
-    // Every one of the next interrupts gives a reading within the tolerance of the light in
-    // that unit; the first one that does not is reported.
-    static void ExpectEveryReadingIn(Rig& rig, int units, unsigned interrupts)
+    // As a host sends it, or as the units menu's Enter does on the front panel's source.
+    void Submit(int units) const
     {
-        const double expected = units == 6 ? kDbm : kWatts;
-        const double tolerance = units == 6 ? 0.02 : kWatts * 5e-3;
+        const CString command = CString::Formatted(L"PM:UNITS %d", units);
+        if (GetParam().frontPanel)
+            SubmitChannelCommand(0, command);
+        else
+            CCommandExecutive::GetInstance()->Submit(L"PM:CHAN 1;" + command, COMM_PORT_COM2);
+    }
+
+    // The reading in W: the light, less the thermopile's fixed 8 uV correction.
+    double Watts(const Rig& rig) const
+    {
+        const ChannelSetup& h = GetParam().head;
+        return h.power - (h.family == 2 ? 8e-6 / rig.responsivity[0] : 0.0);
+    }
+
+    // Every one of the next interrupts gives the light in that unit; the first that does
+    // not is reported.
+    void ExpectEveryReadingIn(Rig& rig, int units, unsigned interrupts) const
+    {
+        const double watts = Watts(rig);
+        const double expected = units == 6 ? 10.0 * std::log10(watts) + 30.0 : watts;
+        const double tolerance = units == 6 ? 0.02 : watts * 5e-3;
         for (unsigned i = 0; i < interrupts; ++i)
         {
             ASSERT_TRUE(rig.Fire(1));
@@ -51,35 +86,27 @@ protected:
 
 TEST_P(UnitChangeTest, EveryReadingAfterTheChangeIsInTheNewUnit)
 {
-    ChannelSetup s;
-    s.range = 5;
-    s.power = kWatts;
-    s.filter = 10000; // the heads' default window: 1 s of readings in W
     Rig rig;
-    rig.Setup(0, s);
+    rig.Setup(0, GetParam().head);
+    // The thermopile auto-ranges, as on the default board: its readings are never over.
+    if (GetParam().head.family == 2) rig.dm->SetRangeMode(0, RANGEMODE_AUTO);
     rig.Start(1);
-    ASSERT_TRUE(rig.Fire(1200)); // the window full of watts
-    ASSERT_NEAR(rig.dm->GetLMV(0), kWatts, kWatts * 5e-3);
+    ASSERT_TRUE(rig.Fire(GetParam().settle));
+    ASSERT_NEAR(rig.dm->GetLMV(0), Watts(rig), Watts(rig) * 5e-3);
 
-    GetParam().submit(6);
+    Submit(6);
     ASSERT_EQ(rig.dm->GetUnits(0), UNITS_DBM);
-    ExpectEveryReadingIn(rig, 6, 50);
+    ExpectEveryReadingIn(rig, 6, 100);
 
-    GetParam().submit(2);
+    Submit(2);
     ASSERT_EQ(rig.dm->GetUnits(0), UNITS_WATTS);
-    ExpectEveryReadingIn(rig, 2, 50);
+    ExpectEveryReadingIn(rig, 2, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, UnitChangeTest,
-    ::testing::Values(
-        UnitChange{"Host",
-                   [](int u) {
-                       CCommandExecutive::GetInstance()->Submit(
-                           CString::Formatted(L"PM:CHAN 1;PM:UNITS %d", u), COMM_PORT_COM2);
-                   }},
-        // The units menu's Enter: its two lines on the front panel's source.
-        UnitChange{"FrontPanel",
-                   [](int u) { SubmitChannelCommand(0, CString::Formatted(L"PM:UNITS %d", u)); }}),
-    [](const auto& info) { return std::string(info.param.path); });
+INSTANTIATE_TEST_SUITE_P(Paths, UnitChangeTest,
+                         ::testing::Values(UnitChange{"PhotodiodeFromAHost", false, kPhotodiode, 1200},
+                                           UnitChange{"PhotodiodeFromTheFrontPanel", true, kPhotodiode, 1200},
+                                           UnitChange{"ThermopileFromAHost", false, kThermopile, 9000},
+                                           UnitChange{"ThermopileFromTheFrontPanel", true, kThermopile, 9000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace
