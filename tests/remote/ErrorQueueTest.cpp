@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using remote_test::Executive;
 using remote_test::Sink;
 
 namespace
@@ -47,6 +48,20 @@ TEST_F(ErrorQueueTest, KeepsTheFourNewestAndThenAnswersZero)
     for (int i = 0; i < 6; ++i)
         codes.push_back(PopCode());
     EXPECT_EQ(codes, (std::vector<int>{103, 104, 105, 106, 0, 0}));
+}
+
+TEST_F(ErrorQueueTest, OneQueueForEveryPortAndTheFrontPanel)
+{
+    // Errors of the front panel, COM1 and COM5, read on COM2 oldest first.
+    Executive()->Submit(L"PM:RANGE 99", COMM_PORT_LOCAL);
+    Executive()->Submit(L"FOO", COMM_PORT_COM1);
+    Executive()->Submit(L"ADDR X", COMM_PORT_BLUETOOTH);
+    std::vector<std::wstring> replies;
+    for (int i = 0; i < 4; ++i)
+        Executive()->Submit(L"ERR?", COMM_PORT_COM2);
+    for (const auto& r : Sink(COMM_PORT_COM2).TakeReplies())
+        replies.push_back(r.text);
+    EXPECT_EQ(replies, (std::vector<std::wstring>{L"201", L"116", L"106", L"0"}));
 }
 
 TEST_F(ErrorQueueTest, DroppedErrorsGoBackToThePool)
