@@ -11,6 +11,7 @@
 #include <vector>
 
 using measure_rig::ChannelSetup;
+using measure_rig::Cw;
 using measure_rig::Rig;
 
 namespace
@@ -52,18 +53,6 @@ TEST_P(KnownLight, ReadsThatLight)
     EXPECT_FALSE(rig.dm->IsRawMode(0));
     // No pulse train: the period counter stands still and the frequency is 0, not inf.
     EXPECT_EQ(rig.dm->GetLMFreq(0), 0.0f);
-}
-
-ChannelSetup Cw(int family, int ampMode, int range, double watts, int units = 2, unsigned filter = 100)
-{
-    ChannelSetup s;
-    s.family = family;
-    s.ampMode = ampMode;
-    s.range = range;
-    s.power = watts;
-    s.units = units;
-    s.filter = filter;
-    return s;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,6 +30,20 @@ struct ChannelSetup
     int thermPredict = 0;
 };
 
+// A continuous-wave set-up of one head under a light of the given power.
+inline ChannelSetup Cw(int family, int ampMode, int range, double watts, int units = 2,
+                       unsigned filter = 100)
+{
+    ChannelSetup s;
+    s.family = family;
+    s.ampMode = ampMode;
+    s.range = range;
+    s.power = watts;
+    s.units = units;
+    s.filter = filter;
+    return s;
+}
+
 class Rig
 {
 public:

@@ -27,20 +27,10 @@ void PrintTo(const UnitChange& c, std::ostream* os)
     *os << c.name;
 }
 
-ChannelSetup Head(int family, int ampMode, int range, double watts, unsigned filter)
-{
-    ChannelSetup s;
-    s.family = family;
-    s.ampMode = ampMode;
-    s.range = range;
-    s.power = watts;
-    s.filter = filter;
-    return s;
-}
 // -10 dBm on the photodiode with the heads' default window of 10000 readings (1 s in W,
 // 10 s in dBm); 27 dBm on the thermopile, whose own smoothing runs without a window.
-const ChannelSetup kPhotodiode = Head(1, 0, 5, 1e-4, 10000);
-const ChannelSetup kThermopile = Head(2, 1, 0, 0.5, 0);
+const ChannelSetup kPhotodiode = measure_rig::Cw(1, 0, 5, 1e-4, 2, 10000);
+const ChannelSetup kThermopile = measure_rig::Cw(2, 1, 0, 0.5, 2, 0);
 
 class UnitChangeTest : public ::testing::TestWithParam<UnitChange>
 {
