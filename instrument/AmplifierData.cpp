@@ -6,11 +6,13 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/text/CodePage.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +65,26 @@ int ToInt(std::string_view s)
 double ToDouble(std::string_view s)
 {
     return std::strtod(std::string(s).c_str(), nullptr);
+}
+
+// A settings-file number: the whole value, nothing else, and finite.
+std::optional<long> StrictLong(std::string_view s)
+{
+    const std::string t(s);
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != '\0' || errno == ERANGE) return std::nullopt;
+    return v;
+}
+
+std::optional<double> StrictDouble(std::string_view s)
+{
+    const std::string t(s);
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 void Debug(const CString& s)
@@ -461,67 +483,64 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
     std::string_view rest(copy);
     rest.remove_prefix(at + std::strlen(HeaderOf(m_channel)));
 
+    // The values by position (the keys are not compared), all checked before any is
+    // stored: a section that is not whole changes nothing.
     const auto lines = SectionLines();
-    int trim = 0, real = 0, str = 0;
+    std::vector<std::string_view> values;
+    std::vector<long> trims;
+    std::vector<double> reals;
     for (const SectionLine& want : lines)
     {
         const std::size_t cr = rest.find("\r\n");
-        if (cr == std::string_view::npos) return FALSE; // the remaining fields keep their values
+        if (cr == std::string_view::npos) return FALSE;
         const std::string_view line = rest.substr(0, cr);
         rest.remove_prefix(cr + 2);
         const std::size_t tab = line.find('\t');
-        // A line out of place would move its value into the wrong field.
-        if (tab == std::string_view::npos || line.substr(0, tab) != want.key + ":") return FALSE;
+        if (tab == std::string_view::npos) return FALSE;
         const std::string_view value = line.substr(tab + 1);
-        switch (want.kind)
-        {
-        case Kind::Text:
+        if (want.kind == Kind::Text)
         {
             const CString v(cp1252::ToWide(value));
-            BOOL ok = FALSE;
-            switch (str++)
-            {
-            case 0:
-                ok = SetPartNumber(v);
-                break;
-            case 1:
-                ok = SetRevNumber(v);
-                break;
-            case 2:
-                ok = SetSerNumber(v);
-                break;
-            default:
-                ok = SetCalDate(v);
-                break;
-            }
-            (void)ok; // a text with separators is refused and the old one kept
-            break;
+            if (v.Find(L':') >= 0 || v.Find(L';') >= 0 ||
+                !settingsfile::IsLineValue(v, kEepromTextMax))
+                return FALSE;
+            values.push_back(value);
         }
-        case Kind::Trim:
+        else if (want.kind == Kind::Trim)
         {
-            const BYTE b = static_cast<BYTE>(ToInt(value)); // the low 8 bits
-            if (trim < 3)
-                m_inputOffset[0][trim] = b;
-            else if (trim < 6)
-                m_inputOffset[1][trim - 3] = b;
-            else
-                m_outputOffset[trim - 6] = b;
-            ++trim;
-            break;
+            const std::optional<long> n = StrictLong(value);
+            if (!n) return FALSE;
+            trims.push_back(*n);
         }
-        case Kind::Real:
+        else
         {
-            const double d = ToDouble(value);
-            if (real == 0)
-                m_plsCalGain = d;
-            else if (real <= 16)
-                ((real - 1) % 2 == 0 ? m_voltGain : m_voltOffset)[(real - 1) / 2] = d;
-            else
-                ((real - 17) % 2 == 0 ? m_currGain : m_currOffset)[(real - 17) / 2] = d;
-            ++real;
-            break;
+            const std::optional<double> d = StrictDouble(value);
+            if (!d) return FALSE;
+            reals.push_back(*d);
         }
-        }
+    }
+
+    SetPartNumber(CString(cp1252::ToWide(values[0])));
+    SetRevNumber(CString(cp1252::ToWide(values[1])));
+    SetSerNumber(CString(cp1252::ToWide(values[2])));
+    SetCalDate(CString(cp1252::ToWide(values[3])));
+    for (std::size_t trim = 0; trim < trims.size(); ++trim)
+    {
+        const BYTE b = static_cast<BYTE>(trims[trim]); // the low 8 bits
+        if (trim < 3)
+            m_inputOffset[0][trim] = b;
+        else if (trim < 6)
+            m_inputOffset[1][trim - 3] = b;
+        else
+            m_outputOffset[trim - 6] = b;
+    }
+    m_plsCalGain = reals[0];
+    for (int r = 0; r < kRanges; ++r)
+    {
+        m_voltGain[r] = reals[1 + 2 * r];
+        m_voltOffset[r] = reals[2 + 2 * r];
+        m_currGain[r] = reals[17 + 2 * r];
+        m_currOffset[r] = reals[18 + 2 * r];
     }
     return TRUE;
 }

@@ -82,8 +82,9 @@ public:
     std::string ComposeSection() const;
     // Appends the section to an open settings file.
     BOOL SaveSettings2Flash(platform::fs::File& file);
-    // Loads the section from a settings file's text. Values are taken in order up to
-    // the first line that is missing or out of place; later fields keep their values.
+    // Loads the section from a settings file's text, its values by position (the keys
+    // are not compared). FALSE, with nothing changed, when the section is missing or
+    // not whole (too few lines, a number that does not parse).
     BOOL RstrStngsFromFlsh(const char* text);
 
 private:

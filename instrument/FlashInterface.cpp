@@ -630,7 +630,14 @@ void CFlashInterface::RestoreAnalogBoards(std::string_view text)
         CAmplifierData* amp = CAmplifierData::GetInstance(static_cast<BYTE>(c), FALSE);
         if (!amp) continue;
         DM()->SetAmplifierData(c, amp);
-        amp->RstrStngsFromFlsh(copy.c_str());
+        if (amp->RstrStngsFromFlsh(copy.c_str())) continue;
+        // Never a half-filled calibration: the board's own EEPROM holds it.
+        CString msg;
+        msg.Format(L"RestoreAnalogBoards: board section %d unreadable, calibration from "
+                   L"its EEPROM\n",
+                   c);
+        OutputDebugString(msg);
+        amp->ReadEEPROMText();
     }
 }
 

@@ -331,7 +331,8 @@ TEST_F(AmplifierSection, TrimValueKeepsItsLowBits)
     EXPECT_EQ(b.GetOutputOffset(2), 44);
 }
 
-TEST_F(AmplifierSection, MissingLineStopsBeforeValuesShift)
+// A section that is not whole changes nothing: no record is half filled.
+TEST_F(AmplifierSection, MissingLineChangesNothing)
 {
     std::string s = src.ComposeSection();
     const std::string gone = "Volt. Amp. Offset 0:\t-1.000000e-03\r\n";
@@ -339,9 +340,41 @@ TEST_F(AmplifierSection, MissingLineStopsBeforeValuesShift)
     CAmplifierData b(0, FALSE);
     b.SetVoltAmpGain(CString(L"5"), 1);
     EXPECT_FALSE(b.RstrStngsFromFlsh(s.c_str()));
-    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(0), 1e-7);  // before the gap
-    EXPECT_DOUBLE_EQ(b.GetVoltAmpOffset(0), 0.0); // not the next line's gain
-    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(1), 5.0);   // kept
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(0), 0.0);
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpOffset(0), 0.0);
+    EXPECT_DOUBLE_EQ(b.GetVoltAmpGain(1), 5.0);
+    EXPECT_EQ(b.GetPartNumber(), CString());
+}
+
+// The keys are not compared: the order of the lines is the format.
+TEST_F(AmplifierSection, ValuesAreTakenByPosition)
+{
+    std::string s = src.ComposeSection();
+    const std::string key = "Curr. Amp. Gain 6:";
+    s.replace(s.find(key), key.size(), "Cu=r. Amp. Gain 6:");
+    CAmplifierData b(0, FALSE);
+    EXPECT_TRUE(b.RstrStngsFromFlsh(s.c_str()));
+    EXPECT_EQ(b.ComposeSection(), src.ComposeSection());
+}
+
+TEST_F(AmplifierSection, ValueThatDoesNotParseChangesNothing)
+{
+    for (const char* bad : {"Curr. Amp. Gain 6:\tx\r\n", "Curr. Amp. Gain 6:\t1e-3z\r\n",
+                            "Curr. Amp. Gain 6:\t\r\n", "Curr. Amp. Gain 6:\tinf\r\n",
+                            "Curr. Amp. Gain 6:\tnan\r\n", "Output Offset 1:\t12a\r\n",
+                            "Output Offset 1:\t\r\n", "Output Offset 1:\t1.5\r\n"})
+    {
+        SCOPED_TRACE(bad);
+        std::string s = src.ComposeSection();
+        const std::string key(bad, std::strchr(bad, '\t') + 1);
+        const std::size_t at = s.find(key);
+        ASSERT_NE(at, std::string::npos);
+        s.replace(at, s.find("\r\n", at) + 2 - at, bad);
+        CAmplifierData b(0, FALSE);
+        EXPECT_FALSE(b.RstrStngsFromFlsh(s.c_str()));
+        EXPECT_EQ(b.GetPartNumber(), CString());
+        EXPECT_DOUBLE_EQ(b.GetCurrAmpGain(0), 0.0);
+    }
 }
 
 TEST_F(AmplifierSection, SeparatorInAFileTextIsRefused)
@@ -351,9 +384,10 @@ TEST_F(AmplifierSection, SeparatorInAFileTextIsRefused)
     s.replace(s.find(from), from.size(), "Ser. Number:\t7:7\r\n");
     CAmplifierData b(0, FALSE);
     b.SetSerNumber(CString(L"OLD"));
-    EXPECT_TRUE(b.RstrStngsFromFlsh(s.c_str()));
+    EXPECT_FALSE(b.RstrStngsFromFlsh(s.c_str()));
     EXPECT_EQ(b.GetSerNumber(), CString(L"OLD"));
-    EXPECT_DOUBLE_EQ(b.GetCurrAmpOffset(7), -1e-2);
+    EXPECT_DOUBLE_EQ(b.GetCurrAmpOffset(7), 0.0); // the section is not taken half
+
 }
 
 TEST(AmplifierInstance, OnePerChannel)
