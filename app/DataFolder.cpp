@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <system_error>
 #include <unistd.h>
@@ -39,6 +41,44 @@ std::string CannotHoldFiles(const fs::path& dir)
     ::close(fd);
     ::unlink(probe.c_str());
     return {};
+}
+// The lock that makes one instance the owner of a data folder: an flock on this file,
+// which also holds the owner's process id for the message of the next one.
+constexpr const char* kLockFile = ".ze6173app.lock";
+
+bool LockDataFolder(const fs::path& dir, std::string& err)
+{
+    const fs::path file = dir / kLockFile;
+    const int fd =
+        ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        err = "cannot lock the data folder " + dir.string() + ": " + file.string() +
+              " is not a file of its own";
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        char pid[32] = {};
+        const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+        std::string owner = n > 0 ? std::string(pid, static_cast<std::size_t>(n)) : "";
+        owner.erase(owner.find_last_not_of("\n") + 1);
+        ::close(fd);
+        err = "the data folder " + dir.string() + " is in use by another ze6173app" +
+              (owner.empty() ? "" : " (process " + owner + ")") +
+              "; stop that one first or give this one another --data folder";
+        return false;
+    }
+    // Held (never closed) until the process ends, however it ends.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    const bool noted = ::ftruncate(fd, 0) == 0 &&
+                       ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    (void)noted; // the lock holds all the same; only a second start's message is poorer
+    return true;
 }
 } // namespace
 
@@ -83,6 +123,12 @@ bool SeedDataFolder(const std::string& dir, const std::string& seed, std::string
         return false;
     }
     if (made && created) *created = top.string();
+    // Before anything is seeded; a folder that another instance holds is never removed.
+    if (!LockDataFolder(dir, err))
+    {
+        if (created) created->clear();
+        return false;
+    }
     if (seed.empty() || !fs::is_directory(seed)) return true;
     for (auto it = fs::recursive_directory_iterator(seed, ec); !ec && it != fs::end(it);
          it.increment(ec))

@@ -14,9 +14,8 @@
 #include "ui/shell/RorOdaApp.h"
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -28,14 +27,46 @@ int Fail(const std::string& why)
     return 1;
 }
 
-// The DIR/dev/COMn links this run made, removed at exit and on SIGINT/SIGTERM.
+// The DIR/dev/COMn links this run made, removed at exit and on SIGINT/SIGTERM while they
+// still point at this run's terminals. Through DIR/dev itself, never a linked folder.
 constexpr int kPorts = 3;
-char g_links[kPorts][4096];
+struct MadeLink
+{
+    const char* name = nullptr;
+    char target[256] = {};
+};
+MadeLink g_links[kPorts];
+int g_devFolder = -1;
 
 void RemoveLinks()
 {
-    for (auto& link : g_links)
-        if (link[0]) ::unlink(link);
+    if (g_devFolder < 0) return;
+    for (const MadeLink& link : g_links)
+    {
+        if (!link.name || !link.target[0]) continue;
+        char now[sizeof link.target];
+        const ssize_t n = ::readlinkat(g_devFolder, link.name, now, sizeof now);
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof now && link.target[n] == '\0' &&
+            std::memcmp(now, link.target, static_cast<std::size_t>(n)) == 0)
+            ::unlinkat(g_devFolder, link.name, 0);
+    }
+}
+
+// Notes the links that ConfigurePorts made.
+void NoteLinks(const AppOptions& opts, const std::pair<const char*, const std::string*>* ports)
+{
+    for (int i = 0; i < kPorts; ++i)
+    {
+        if (!ports[i].second->empty() && *ports[i].second != "pty") continue;
+        const std::wstring port = std::wstring(ports[i].first, ports[i].first + 4) + L":";
+        if (auto slave = platform::serial::SlavePath(port.c_str());
+            slave && slave->size() < sizeof g_links[i].target)
+        {
+            std::memcpy(g_links[i].target, slave->c_str(), slave->size() + 1);
+            g_links[i].name = ports[i].first;
+        }
+    }
+    g_devFolder = platform::fs::OpenHostFolder(opts.dataDir + "/dev", false);
 }
 
 extern "C" void OnStopSignal(int sig)
@@ -111,9 +142,11 @@ int main(int argc, char** argv)
     platform::fs::SetDataRoot(opts.dataDir);
 
     board::BoardConfig config;
+    std::string boardText;
     try
     {
-        config = board::LoadBoardConfig(opts.boardFile);
+        boardText = board::ReadBoardConfigFile(opts.boardFile);
+        config = board::ParseBoardConfig(boardText);
     }
     catch (const std::exception& e)
     {
@@ -140,8 +173,7 @@ int main(int argc, char** argv)
     static board::Acquisition acquisition(theBoard);
     try
     {
-        std::ifstream in(opts.boardFile, std::ios::binary);
-        acquisition.Configure(std::string(std::istreambuf_iterator<char>(in), {}));
+        acquisition.Configure(boardText);
     }
     catch (const std::exception& e)
     {
@@ -149,13 +181,12 @@ int main(int argc, char** argv)
     }
     std::printf("ze6173app: data folder %s\n", opts.dataDir.c_str());
 
-    for (int i = 0; i < kPorts; ++i)
-        if (portOptions[i].second->empty() || *portOptions[i].second == "pty")
-            std::snprintf(g_links[i], sizeof g_links[i], "%s/dev/%s", opts.dataDir.c_str(),
-                          portOptions[i].first);
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-    if (!platform::serial::ConfigurePorts(opts.com1, opts.com2, opts.com5, stdout, &err))
+    const bool portsMade =
+        platform::serial::ConfigurePorts(opts.com1, opts.com2, opts.com5, stdout, &err);
+    NoteLinks(opts, portOptions);
+    if (!portsMade)
     {
         RemoveLinks();
         return Fail(err);

@@ -1,8 +1,9 @@
 #include "board/BoardConfig.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include "platform/fs/FileSystem.h"
+
+#include <optional>
 
 namespace board
 {
@@ -84,12 +85,18 @@ BoardConfig ParseBoardConfig(const std::string& text)
     return cfg;
 }
 
+std::string ReadBoardConfigFile(const std::string& path)
+{
+    std::string why;
+    std::optional<std::string> text = platform::fs::ReadHostFile(path, kMaxConfigFile, &why);
+    if (text) return *text;
+    // The cause without the file's name, which the caller puts in front.
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+    throw ConfigError("board configuration: " + (why.empty() ? "cannot read " + path : why));
+}
+
 BoardConfig LoadBoardConfig(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ConfigError("board configuration: cannot read " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return ParseBoardConfig(s.str());
+    return ParseBoardConfig(ReadBoardConfigFile(path));
 }
 } // namespace board

@@ -41,6 +41,11 @@ struct BoardConfig
 // Parses a configuration text; unknown keys are left for other parts of the board.
 // Throws ConfigError (with the key at fault) on a malformed text or a bad value.
 BoardConfig ParseBoardConfig(const std::string& text);
+// A board description never comes near this size.
+constexpr std::size_t kMaxConfigFile = 4u << 20;
+// The text of a configuration file: a regular file (no link below the data folder, no
+// FIFO or device) of at most kMaxConfigFile bytes; ConfigError otherwise.
+std::string ReadBoardConfigFile(const std::string& path);
 // Reads and parses a file; a missing file is an error.
 BoardConfig LoadBoardConfig(const std::string& path);
 } // namespace board

@@ -1,5 +1,7 @@
 #include "board/BoardEeprom.h"
 
+#include "platform/fs/FileSystem.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,8 +13,9 @@ BoardEeprom::BoardEeprom(std::string path, std::function<bool()> reachable)
     : m_path(std::move(path)), m_reachable(std::move(reachable)), m_mem(kSize, 0xFF)
 {
     if (m_path.empty()) return;
-    // Only a file of its own: a link in its place is not read (and is replaced on save).
-    int fd = ::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a file of its own: a link or FIFO in its place is not read (and is replaced on
+    // save), nor is a file through a linked folder of the data folder.
+    int fd = platform::fs::OpenHostFile(m_path, O_RDONLY);
     if (fd < 0) return;
     std::size_t got = 0;
     while (got < kSize)
@@ -85,19 +88,22 @@ void BoardEeprom::Stop()
 void BoardEeprom::SaveLocked() const
 {
     if (m_path.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-    const std::string tmp = m_path + ".tmp";
+    const std::filesystem::path path(m_path);
+    const int dir = platform::fs::OpenHostFolder(path.parent_path(), true);
+    if (dir < 0) return;
+    const std::string name = path.filename().string();
+    const std::string tmp = name + ".tmp";
     // A fresh temporary (whatever stood there goes, a link included), renamed over the file.
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = ::write(fd, m_mem.data(), kSize) == static_cast<ssize_t>(kSize);
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        std::filesystem::rename(tmp, m_path, ec);
-    else
-        ::unlink(tmp.c_str());
+    ::unlinkat(dir, tmp.c_str(), 0);
+    int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0)
+    {
+        bool ok = ::write(fd, m_mem.data(), kSize) == static_cast<ssize_t>(kSize);
+        ok = ::close(fd) == 0 && ok;
+        if (!ok || ::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0)
+            ::unlinkat(dir, tmp.c_str(), 0);
+    }
+    ::close(dir);
 }
 
 std::vector<std::uint8_t> BoardEeprom::Contents() const

@@ -1,5 +1,6 @@
 #include "board/NorFlash.h"
 
+#include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 
 #include <algorithm>
@@ -96,14 +97,9 @@ NorFlash::~NorFlash()
 
 void NorFlash::Load()
 {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-    // A link in place of the file is replaced, never written through.
-    struct stat link
-    {
-    };
-    if (::lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) ::unlink(m_path.c_str());
-    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A link or FIFO in place of the file is replaced, never written through, and no
+    // linked folder of the data folder is followed.
+    m_fd = platform::fs::OpenHostFile(m_path, O_RDWR | O_CREAT, true);
     struct stat st
     {
     };

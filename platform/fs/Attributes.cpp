@@ -83,8 +83,8 @@ DWORD HostAttributes(const std::filesystem::path& host)
         SetErrorFromErrno(errno, ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    // A link is a plain file of its own; what it points to is not looked at.
-    if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_ARCHIVE;
+    // A link (or a FIFO...) is a plain file of its own; what it points to is not looked at.
+    if (IsSpecial(st.st_mode)) return FILE_ATTRIBUTE_ARCHIVE;
     const bool isDir = S_ISDIR(st.st_mode);
     DWORD a = StoredBits(host, isDir);
     if (isDir) return a | FILE_ATTRIBUTE_DIRECTORY;
@@ -99,15 +99,15 @@ bool IsReadOnly(const std::filesystem::path& host)
            (a & FILE_ATTRIBUTE_READONLY);
 }
 
-bool IsLink(const std::filesystem::path& host)
+bool IsSpecial(const std::filesystem::path& host)
 {
     struct stat st;
-    return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::lstat(host.c_str(), &st) == 0 && IsSpecial(st.st_mode);
 }
 
-bool RemoveLink(const std::filesystem::path& host)
+bool RemoveSpecial(const std::filesystem::path& host)
 {
-    if (!IsLink(host) || ::unlink(host.c_str()) == 0 || errno == ENOENT) return true;
+    if (!IsSpecial(host) || ::unlink(host.c_str()) == 0 || errno == ENOENT) return true;
     SetErrorFromErrno(errno, ERROR_ACCESS_DENIED);
     return false;
 }
@@ -115,7 +115,7 @@ bool RemoveLink(const std::filesystem::path& host)
 void CopyAttributes(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     struct stat st;
-    if (::lstat(from.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    if (::lstat(from.c_str(), &st) != 0 || IsSpecial(st.st_mode)) return;
     unsigned char v = 0;
     if (::getxattr(from.c_str(), kAttrName, &v, 1) == 1)
         ::setxattr(to.c_str(), kAttrName, &v, 1, 0);
@@ -151,7 +151,7 @@ BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes)
         detail::SetErrorFromErrno(errno, ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    if (S_ISLNK(st.st_mode))
+    if (detail::IsSpecial(st.st_mode))
     {
         SetLastError(ERROR_ACCESS_DENIED); // the bits would land on what it points to
         return FALSE;

@@ -138,7 +138,7 @@ bool File::Open(const wchar_t* path, Access access)
     auto host = detail::Resolve(path, false);
     if (!host) return false;
     // A link is never opened through; a new file replaces it.
-    int flags = O_CLOEXEC | O_NOFOLLOW;
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     switch (access)
     {
     case Access::Read:
@@ -159,7 +159,7 @@ bool File::Open(const wchar_t* path, Access access)
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (access == Access::Write && !detail::RemoveLink(*host)) return false;
+    if (access == Access::Write && !detail::RemoveSpecial(*host)) return false;
     return OpenHost(*host, flags, path);
 }
 
@@ -171,13 +171,15 @@ bool File::OpenHost(const std::filesystem::path& host, int flags, std::wstring l
         detail::SetErrorFromErrno(errno, ERROR_ACCESS_DENIED);
         return false;
     }
+    // Only a regular file: a FIFO or device opened without blocking is let go again.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_writeError = false;
     m_label = std::move(label);

@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> ExistingFile(const wchar_t* path, bool link
     auto host = detail::Resolve(path, false);
     struct stat st;
     if (!host || !StatHost(*host, st)) return std::nullopt;
-    if (S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && !linkItself))
+    if (S_ISDIR(st.st_mode) || (detail::IsSpecial(st.st_mode) && !linkItself))
     {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
@@ -150,13 +150,20 @@ bool CopyFile(const wchar_t* from, const wchar_t* to, bool failIfExists)
         }
     }
     // The source opens first: a source that cannot be read leaves the target as it was.
-    int in = ::open(src->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int in = ::open(src->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat is;
+    if (in >= 0 && (::fstat(in, &is) != 0 || !S_ISREG(is.st_mode)))
+    {
+        ::close(in);
+        in = -1;
+        errno = EACCES;
+    }
     if (in < 0)
     {
         detail::SetErrorFromErrno(errno, ERROR_ACCESS_DENIED);
         return false;
     }
-    bool ok = detail::RemoveLink(*dst) && CopyContent(in, *dst);
+    bool ok = detail::RemoveSpecial(*dst) && CopyContent(in, *dst);
     ::close(in);
     if (!ok)
     {

@@ -10,7 +10,9 @@
 // Symbolic links are never followed, so nothing outside the data folder is reached
 // through one: a link is an entry of its own that lists as a plain file, is never a
 // folder on the way, cannot be read or have its attributes set, is deleted as itself,
-// and is replaced by a new file when written or copied to.
+// and is replaced by a new file when written or copied to. Anything else that is neither
+// a regular file nor a folder (a FIFO, a device, a socket) is treated as a link is, and
+// no open ever blocks on one.
 //
 // Attributes: read-only is the owner's write permission; hidden and archive are kept in
 // an extended attribute of the host file. A file without any is "normal" (0x80). The
@@ -151,6 +153,19 @@ bool ReplaceFileAtomically(const wchar_t* path, std::string_view data);
 bool ReplaceHostFileAtomically(const std::filesystem::path& host, std::string_view data);
 // Reads a whole file (at most max bytes); nullopt when it cannot be opened.
 std::optional<std::string> ReadFile(const wchar_t* path, std::size_t max = SIZE_MAX);
+
+// Host files of the data folder outside the drives (registry.txt, board.json, board/,
+// dev/). Below the data folder no link is followed, on the way or at the end; a path
+// outside it is opened as given. Nothing blocks: only a regular file opens, a FIFO,
+// device or socket is refused as a link is (errno set). With O_CREAT a link or such an
+// entry in the file's place is replaced by the new file.
+int OpenHostFile(const std::filesystem::path& file, int flags, bool makeFolders = false);
+// A folder as an O_DIRECTORY descriptor, made with its parents when make; -1 with errno.
+int OpenHostFolder(const std::filesystem::path& folder, bool make);
+// A whole host file of at most max bytes; nullopt when it cannot be opened or is larger,
+// with why naming the file and the cause (empty when the file does not exist).
+std::optional<std::string> ReadHostFile(const std::filesystem::path& file, std::size_t max,
+                                        std::string* why = nullptr);
 
 bool DeleteFile(const wchar_t* path);
 // Fails when the target exists.

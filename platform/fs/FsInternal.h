@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace platform::fs::detail
 {
@@ -19,9 +20,15 @@ DWORD HostAttributes(const std::filesystem::path& host);
 // Stores hidden and archive of attributes.
 bool StoreAttributeBits(const std::filesystem::path& host, bool isDir, DWORD attributes);
 bool IsReadOnly(const std::filesystem::path& host);
-bool IsLink(const std::filesystem::path& host);
-// Removes a link at host, so that a file written there takes its place.
-bool RemoveLink(const std::filesystem::path& host);
+// Neither a regular file nor a folder: a link, a FIFO, a device or a socket, which the
+// layer never opens through.
+inline bool IsSpecial(mode_t mode)
+{
+    return !S_ISREG(mode) && !S_ISDIR(mode);
+}
+bool IsSpecial(const std::filesystem::path& host);
+// Removes such an entry at host, so that a file written there takes its place.
+bool RemoveSpecial(const std::filesystem::path& host);
 // Copies hidden/archive and the write permission from one host file to another.
 void CopyAttributes(const std::filesystem::path& from, const std::filesystem::path& to);
 bool FsyncFolder(const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/fs/FileSystem.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/text/CString.h"
 
 #include <cstring>
@@ -18,6 +19,8 @@ namespace
 // decimal, anything else hex bytes with the type as a number. Tabs, line ends and backslashes are
 // escaped.
 constexpr const char* kFileName = "registry.txt";
+// A registry of a few keys takes a few kilobytes: anything near this is no registry.
+constexpr std::size_t kMaxFileSize = 4u << 20;
 constexpr const wchar_t* kIdentKey = L"HKEY_LOCAL_MACHINE\\Ident";
 
 struct Value
@@ -240,21 +243,17 @@ void EnsureLoaded()
     S().handles.clear(); // keys of another data folder
     S().file = file;
     S().loaded = true;
-    // Like every file of the data folder, a symbolic link is not followed: it reads as no
-    // registry, and the next save replaces the link with the file.
-    const int fd = platform::fs::GetDataRoot().empty()
-                       ? -1
-                       : ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0)
-            text.append(buf, static_cast<std::size_t>(n));
-        ::close(fd);
-        Parse(text);
-    }
+    // Like every file of the data folder, a link (or a FIFO...) is not followed: it reads
+    // as no registry, and the next save replaces it with the file. So does a file far
+    // larger than any registry.
+    std::string why;
+    std::optional<std::string> text;
+    if (!platform::fs::GetDataRoot().empty())
+        text = platform::fs::ReadHostFile(file, kMaxFileSize, &why);
+    if (text)
+        Parse(*text);
+    else if (!why.empty())
+        OutputDebugString(CString(Utf8ToWide(why + "\n")));
     AddKey(kIdentKey);
 }
 

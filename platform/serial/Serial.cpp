@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -137,16 +138,17 @@ void Link(Port& p, FILE* out)
 {
     std::filesystem::path root = platform::fs::GetDataRoot();
     std::string shown = p.slave;
-    if (!root.empty())
+    // DIR/dev itself, never a linked folder: nothing outside the data folder is replaced.
+    const int dev = root.empty() ? -1 : platform::fs::OpenHostFolder(root / "dev", true);
+    if (dev >= 0)
     {
-        std::error_code ec;
-        std::filesystem::path dev = root / "dev";
-        std::filesystem::create_directories(dev, ec);
-        std::filesystem::path link = dev / p.linkName;
-        std::filesystem::remove(link, ec);
-        std::filesystem::create_symlink(p.slave, link, ec);
-        if (!ec) shown += " (" + link.string() + ")";
+        ::unlinkat(dev, p.linkName, 0);
+        if (::symlinkat(p.slave.c_str(), dev, p.linkName) == 0)
+            shown += " (" + (root / "dev" / p.linkName).string() + ")";
+        ::close(dev);
     }
+    else if (!root.empty())
+        shown += " (not linked: " + (root / "dev").string() + " is not a folder of its own)";
     if (out)
     {
         std::string port = p.linkName;
@@ -161,10 +163,12 @@ void Unlink(Port& p)
 {
     std::filesystem::path root = platform::fs::GetDataRoot();
     if (root.empty()) return;
-    std::error_code ec;
-    std::filesystem::path link = root / "dev" / p.linkName;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec)))
-        std::filesystem::remove(link, ec);
+    const int dev = platform::fs::OpenHostFolder(root / "dev", false);
+    if (dev < 0) return;
+    struct stat st;
+    if (::fstatat(dev, p.linkName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        ::unlinkat(dev, p.linkName, 0);
+    ::close(dev);
 }
 
 bool ConfigureOne(Port& p, const std::string& option, std::string* error, FILE* out)
