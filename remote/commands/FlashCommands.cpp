@@ -60,11 +60,39 @@ BOOL DeleteTree(const std::wstring& folder)
     return ok;
 }
 
-BOOL ReadWhole(platform::fs::File& file, std::vector<BYTE>& data)
+// The whole file when it fits its flash region (checked before anything is read).
+BOOL ReadWhole(platform::fs::File& file, std::vector<BYTE>& data, std::uint64_t max)
 {
-    data.resize(static_cast<std::size_t>(file.Size()));
+    const std::uint64_t size = file.Size();
+    if (size > max)
+    {
+        Debug(CString::Formatted(L"image of 0x%llX bytes refused: its region holds 0x%llX\n",
+                                 static_cast<unsigned long long>(size),
+                                 static_cast<unsigned long long>(max)));
+        return FALSE;
+    }
+    data.resize(static_cast<std::size_t>(size));
     std::size_t got = 0;
     return file.Read(data.data(), data.size(), &got) && got == data.size();
+}
+
+// A writer's thread body: nothing it throws ends the program; it fails as a bad image.
+UINT Guarded(UINT (*writer)())
+{
+    try
+    {
+        return writer();
+    }
+    catch (const std::exception& e)
+    {
+        Debug(CString(L"image writer stopped: ") + CString(cp1252::ToWide(e.what())) + L"\n");
+    }
+    catch (const CQuorException& e)
+    {
+        Debug(e.GetErrorMessage());
+    }
+    DM()->SetHintText(kInstallError);
+    return FALSE;
 }
 } // namespace
 
@@ -115,7 +143,7 @@ BOOL WriteSplash()
     }
     Debug(CString::Formatted(L"SPLASHBOOT fileSize=%d\n", size));
     std::vector<BYTE> data;
-    BOOL ok = ReadWhole(file, data);
+    BOOL ok = ReadWhole(file, data, kSplashMax);
     if (ok)
     {
         Debug(L"Start writing the SPLASHBOOT... Please Wait\n");
@@ -177,7 +205,9 @@ void BackUpFlash()
     dm->SetHintText(kept);
 }
 
-UINT OSDownloadThread(LPVOID)
+namespace
+{
+UINT WriteOs()
 {
     static CRawFlashInterface flash;
     CDataManager* dm = DM();
@@ -189,8 +219,8 @@ UINT OSDownloadThread(LPVOID)
         return FALSE;
     }
     const std::uint64_t size = file.Size();
-    // An image that cannot fit is refused before the old one is erased.
-    BOOL ok = size <= kFlashSize - kOsStart && flash.Identify(Va(kOsStart), 0);
+    // An image that does not fit its region is refused before the old one is erased.
+    BOOL ok = size <= kOsMax && flash.Identify(Va(kOsStart), 0);
     if (ok)
     {
         std::vector<BYTE> chunk(kSection);
@@ -223,14 +253,14 @@ UINT OSDownloadThread(LPVOID)
     return ok;
 }
 
-UINT BootDownloadThread(LPVOID)
+UINT WriteBoot()
 {
     static CRawFlashInterface flash;
     CDataManager* dm = DM();
     dm->SetHintText(L"Downloading BOOT... Please Wait.");
     platform::fs::File file(L"\\Hard Disk\\DBOOT.nb0", platform::fs::Access::Read);
     std::vector<BYTE> data;
-    if (!file.IsOpen() || !ReadWhole(file, data) || data.size() > kFlashSize)
+    if (!file.IsOpen() || !ReadWhole(file, data, kBootMax))
     {
         dm->SetHintText(kInstallError);
         return FALSE;
@@ -243,6 +273,17 @@ UINT BootDownloadThread(LPVOID)
     if (ok) ok = flash.Program(Va(kBootStart), data.data(), static_cast<DWORD>(data.size()));
     dm->SetHintText(ok ? kInstallOk : kInstallError);
     return ok;
+}
+} // namespace
+
+UINT OSDownloadThread(LPVOID)
+{
+    return Guarded(&WriteOs);
+}
+
+UINT BootDownloadThread(LPVOID)
+{
+    return Guarded(&WriteBoot);
 }
 } // namespace flashimage
 

@@ -26,6 +26,10 @@ constexpr DWORD kSplashStart = 0x01F50000;
 constexpr DWORD kSplashMax = 0x00040000;
 constexpr DWORD kFlashSize = 0x02000000;
 constexpr DWORD kSection = 0x00040000;
+// What each image's region holds: the boot loader ends where the operating system
+// starts, which ends where the flash file system starts.
+constexpr DWORD kBootMax = kOsStart - kBootStart;
+constexpr DWORD kOsMax = kFileSystemStart - kOsStart;
 
 // Erases the flash file-system area and the files of "\Flash"; TRUE when all went.
 BOOL EraseFileSystem();

@@ -369,6 +369,40 @@ TEST_F(FlashCommands, BootWriter)
     EXPECT_FALSE(flashimage::BootDownloadThread(nullptr));
     EXPECT_EQ(Hint(), L"An Error has occurred while downloading.");
 }
+// Each image is checked against what its region holds before it is read: a huge
+// (sparse) file costs no memory and leaves the flash as it was.
+TEST_F(FlashCommands, ImagesLargerThanTheirRegionAreRefusedUnread)
+{
+    const std::string boot = Pattern(0x40000);
+    Put("Hard Disk/DBOOT.nb0", boot);
+    ASSERT_TRUE(flashimage::BootDownloadThread(nullptr)); // the whole region
+    const std::string os = Pattern(0x1000);
+    Put("Hard Disk/nk.nb0", os);
+    ASSERT_TRUE(flashimage::OSDownloadThread(nullptr));
+    const struct
+    {
+        const char* file;
+        std::uint64_t size;
+        UINT (*writer)(LPVOID);
+    } cases[] = {
+        {"Hard Disk/DBOOT.nb0", 0x40000 + 1, &flashimage::BootDownloadThread},
+        {"Hard Disk/DBOOT.nb0", 100ull << 30, &flashimage::BootDownloadThread},
+        {"Hard Disk/nk.nb0", 0x01000000 - 0x40000 + 1, &flashimage::OSDownloadThread},
+        {"Hard Disk/nk.nb0", 100ull << 30, &flashimage::OSDownloadThread},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.size));
+        Put(c.file, "");
+        fs::resize_file(s_dir / c.file, c.size); // sparse
+        EXPECT_FALSE(c.writer(nullptr));
+        EXPECT_EQ(Hint(), L"An Error has occurred while downloading.");
+        EXPECT_EQ(NorBytes(0, boot.size()), boot);
+        EXPECT_EQ(NorBytes(0x40000, os.size()), os);
+        fs::remove(s_dir / c.file);
+    }
+}
+
 // Links planted in the data folder that lead out of it: each file command leaves
 // everything outside as it was and reads nothing from there.
 TEST_F(FlashCommands, FileCommandsNeverReachThroughLinks)
