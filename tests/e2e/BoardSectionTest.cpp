@@ -8,17 +8,6 @@ namespace
 {
 const char* kBin1 = "Flash/UsrCfg1.txt";
 
-bool WaitForText(const fs::path& file, const std::string& text, std::chrono::seconds timeout)
-{
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until)
-    {
-        if (ReadFile(file).find(text) != std::string::npos) return true;
-        ::poll(nullptr, 0, 50);
-    }
-    return false;
-}
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
     const std::size_t at = text.find(from);

@@ -50,6 +50,19 @@ inline void WriteFile(const fs::path& p, const std::string& text)
     out << text;
 }
 
+// Waits (bounded) until a file holds the text.
+inline bool WaitForText(const fs::path& file, const std::string& text,
+                        std::chrono::seconds timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until)
+    {
+        if (ReadFile(file).find(text) != std::string::npos) return true;
+        ::poll(nullptr, 0, 50);
+    }
+    return false;
+}
+
 // A data folder of its own under the temp folder, removed at the end.
 class TempFolder
 {

@@ -14,18 +14,6 @@ std::string Bin(const TempFolder& folder, const char* name)
     return ReadFile(folder.Path() / name);
 }
 
-// Waits (bounded) until a file holds the text.
-bool WaitForText(const fs::path& file, const std::string& text, std::chrono::seconds timeout)
-{
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until)
-    {
-        if (ReadFile(file).find(text) != std::string::npos) return true;
-        ::poll(nullptr, 0, 50);
-    }
-    return false;
-}
-
 TEST(SettingsRestartTest, SavedBinComesBackAfterPowerOff)
 {
     TempFolder folder;
