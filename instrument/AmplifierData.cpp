@@ -267,6 +267,29 @@ void CAmplifierData::SetPlsCalGain(const CString& t)
     m_plsCalGain = ParseDouble(t);
 }
 
+void CAmplifierData::SetVoltAmp(const CString& gain, const CString& offset, int r)
+{
+    const double g = ParseDouble(gain), o = ParseDouble(offset);
+    std::lock_guard<std::mutex> l(m_numbersLock);
+    m_voltGain[r] = g;
+    m_voltOffset[r] = o;
+}
+
+void CAmplifierData::SetCurrAmp(const CString& gain, const CString& offset, int r)
+{
+    const double g = ParseDouble(gain), o = ParseDouble(offset);
+    std::lock_guard<std::mutex> l(m_numbersLock);
+    m_currGain[r] = g;
+    m_currOffset[r] = o;
+}
+
+void CAmplifierData::GetAmp(BOOL voltage, int r, double& gain, double& offset) const
+{
+    std::lock_guard<std::mutex> l(m_numbersLock);
+    gain = voltage ? m_voltGain[r] : m_currGain[r];
+    offset = voltage ? m_voltOffset[r] : m_currOffset[r];
+}
+
 // ---- EEPROM text ---------------------------------------------------------------
 
 namespace
@@ -290,7 +313,8 @@ std::string CAmplifierData::NumbersText(bool widest) const
     for (int g = 0; g < 2; ++g)
         for (int i = 0; i < 3; ++i)
             t += std::string(";") + tag++ + trim(m_inputOffset[g][i]);
-    const double* const amps[2][2] = {{m_voltGain, m_voltOffset}, {m_currGain, m_currOffset}};
+    const Relaxed<double>* const amps[2][2] = {{m_voltGain, m_voltOffset},
+                                               {m_currGain, m_currOffset}};
     const char* const names[2] = {":VOLTAGE", ":CURRENT"};
     for (int a = 0; a < 2; ++a)
     {
@@ -314,9 +338,12 @@ std::size_t CAmplifierData::TextBudget() const
 
 CString CAmplifierData::GetEEPROMText() const
 {
-    const std::string t = GeneralText(Narrow(GetPartNumber()), Narrow(GetRevNumber()),
-                                      Narrow(GetSerNumber()), Narrow(GetCalDate())) +
-                          NumbersText(false);
+    std::string t = GeneralText(Narrow(GetPartNumber()), Narrow(GetRevNumber()),
+                                Narrow(GetSerNumber()), Narrow(GetCalDate()));
+    {
+        std::lock_guard<std::mutex> l(m_numbersLock);
+        t += NumbersText(false);
+    }
     return CString(cp1252::ToWide(t));
 }
 
@@ -324,6 +351,7 @@ void CAmplifierData::ParseEEPROMText(const char* text, std::size_t length)
 {
     const std::size_t len = strnlen(text, std::min<std::size_t>(length, kEepromTextSize));
     const auto tokens = Split(std::string_view(text, len), ':');
+    std::lock_guard<std::mutex> numbers(m_numbersLock);
     for (std::size_t s = 0; s < tokens.size() && s < 5; ++s)
     {
         const std::string_view tok = tokens[s];
@@ -362,8 +390,8 @@ void CAmplifierData::ParseEEPROMText(const char* text, std::size_t length)
                 if (tag >= 'A' && tag <= 'P')
                 {
                     const int k = tag - 'A';
-                    double* gain = s == 2 ? m_voltGain : m_currGain;
-                    double* offset = s == 2 ? m_voltOffset : m_currOffset;
+                    Relaxed<double>* gain = s == 2 ? m_voltGain : m_currGain;
+                    Relaxed<double>* offset = s == 2 ? m_voltOffset : m_currOffset;
                     (k % 2 == 0 ? gain : offset)[k / 2] = ToDouble(value);
                 }
                 break;
@@ -392,6 +420,7 @@ void CAmplifierData::SetDefaults()
         m_serNumber = CString(L"21084");
         m_calDate = CString(L"12MAR2008");
     }
+    std::lock_guard<std::mutex> numbers(m_numbersLock);
     for (int i = 0; i < 3; ++i)
         m_inputOffset[0][i] = m_inputOffset[1][i] = 127;
     for (int i = 0; i < 4; ++i)
@@ -433,6 +462,7 @@ std::string CAmplifierData::ComposeSection() const
     line("Rev. Number", Narrow(GetRevNumber()));
     line("Ser. Number", Narrow(GetSerNumber()));
     line("Cal. Date", Narrow(GetCalDate()));
+    std::lock_guard<std::mutex> numbers(m_numbersLock);
     for (int i = 0; i < 3; ++i)
         line("IAmp Input Offset " + std::to_string(i), std::to_string(m_inputOffset[0][i]));
     for (int i = 0; i < 3; ++i)
@@ -520,6 +550,8 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
         }
     }
 
+    // A whole load under the numbers lock: a reading or a saved section never mixes two.
+    std::lock_guard<std::mutex> numbers(m_numbersLock);
     SetPartNumber(CString(cp1252::ToWide(values[0])));
     SetRevNumber(CString(cp1252::ToWide(values[1])));
     SetSerNumber(CString(cp1252::ToWide(values[2])));

@@ -3,6 +3,7 @@
 // offset per range of the voltage and current amplifiers, and the pulse calibration
 // gain. Loaded from the board's EEPROM text (I2C 0x51) or from the channel's section
 // of the settings file.
+#include "platform/kernel/Relaxed.h"
 #include "platform/kernel/Types.h"
 #include "platform/text/CString.h"
 
@@ -53,7 +54,9 @@ public:
     void SetOutputOffset(int index, BYTE value) { m_outputOffset[index] = value; }
     BYTE GetOutputOffset(int index) const { return m_outputOffset[index]; }
 
-    // Decimal floating-point texts.
+    // Decimal floating-point texts. The measurement thread reads the numbers while
+    // commands and restores write them: each is one whole value, and a range's gain and
+    // offset, set together with SetVoltAmp or SetCurrAmp, are read together with GetAmp.
     void SetVoltAmpGain(const CString& text, int range);
     void SetVoltAmpOffset(const CString& text, int range);
     void SetCurrAmpGain(const CString& text, int range);
@@ -64,6 +67,11 @@ public:
     double GetCurrAmpGain(int range) const { return m_currGain[range]; }
     double GetCurrAmpOffset(int range) const { return m_currOffset[range]; }
     double GetPlsCalGain() const { return m_plsCalGain; }
+    void SetVoltAmp(const CString& gain, const CString& offset, int range);
+    void SetCurrAmp(const CString& gain, const CString& offset, int range);
+    // The gain and offset of a range of the voltage (voltage TRUE) or current amplifier,
+    // from one calibration: never one's gain with another's offset.
+    void GetAmp(BOOL voltage, int range, double& gain, double& offset) const;
 
     // The EEPROM calibration text of the record (":GENERAL;P...:PULSE;A...").
     CString GetEEPROMText() const;
@@ -101,11 +109,14 @@ private:
     // Guards the identity texts against a copy while another thread assigns them.
     mutable std::mutex m_textLock;
     CString m_partNumber, m_revNumber, m_serNumber, m_calDate;
-    BYTE m_inputOffset[2][kRanges] = {};
-    BYTE m_outputOffset[4] = {};
-    double m_voltGain[kRanges] = {};
-    double m_voltOffset[kRanges] = {};
-    double m_currGain[kRanges] = {};
-    double m_currOffset[kRanges] = {};
-    double m_plsCalGain = 0.0;
+    // Held while a range's gain and offset change or are read as a pair, and while a
+    // whole calibration is loaded or written out, so that neither mixes two of them.
+    mutable std::mutex m_numbersLock;
+    Relaxed<BYTE> m_inputOffset[2][kRanges] = {};
+    Relaxed<BYTE> m_outputOffset[4] = {};
+    Relaxed<double> m_voltGain[kRanges] = {};
+    Relaxed<double> m_voltOffset[kRanges] = {};
+    Relaxed<double> m_currGain[kRanges] = {};
+    Relaxed<double> m_currOffset[kRanges] = {};
+    Relaxed<double> m_plsCalGain = 0.0;
 };

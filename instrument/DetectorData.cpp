@@ -511,8 +511,10 @@ BOOL CDetectorData::TestAndClearDirty()
     return m_dirty.exchange(false) ? TRUE : FALSE;
 }
 
-template <class T> void CDetectorData::Remember(T& field, T& persisted, T value, BOOL bPersist)
+template <class F, class T>
+void CDetectorData::Remember(F& field, T& persisted, T value, BOOL bPersist)
 {
+    std::lock_guard<std::mutex> l(m_textLock);
     field = value;
     if (!(value == persisted))
     {
@@ -523,13 +525,11 @@ template <class T> void CDetectorData::Remember(T& field, T& persisted, T value,
 
 void CDetectorData::SetUnits(const CString& value, BOOL bPersist)
 {
-    std::lock_guard<std::mutex> l(m_textLock);
     Remember(m_units, m_persisted.units, value, bPersist);
 }
 
 void CDetectorData::SetAttUnits(const CString& value, BOOL bPersist)
 {
-    std::lock_guard<std::mutex> l(m_textLock);
     Remember(m_attUnits, m_persisted.attUnits, value, bPersist);
 }
 

@@ -8,6 +8,7 @@
 // locks. The data map, the save threads and commands keep plain pointers to records,
 // so a record must never go away under them.
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/Relaxed.h"
 #include "platform/text/CString.h"
 
 #include <atomic>
@@ -161,7 +162,9 @@ private:
     float LookupLocked(short wavelength, BOOL bAttenuated) const;
     int FindPoint(short wavelength) const;
     int FindUser(short wavelength) const;
-    template <class T> void Remember(T& field, T& persisted, T value, BOOL bPersist);
+    // Under the text lock: the value, its persisted copy and the dirty flag agree for a
+    // save that composes the file meanwhile.
+    template <class F, class T> void Remember(F& field, T& persisted, T value, BOOL bPersist);
 
     // "VA6174DDRespMutex" held for a scope (one kernel object for all records).
     class CRespLock
@@ -189,26 +192,30 @@ private:
     // Replaces a file on the flash disk; false when it cannot be written.
     static bool WriteFlashFile(const CString& devicePath, const std::string& bytes);
 
+    // Single values that other threads read without a lock (the measurement, display and
+    // command threads) are Relaxed; they change only under the text lock, so a file
+    // composed under it sees them together.
+
     // Identity
-    BYTE m_family;
+    Relaxed<BYTE> m_family;
     CString m_model, m_serNumber, m_attSerNumber, m_calDate;
     BYTE m_tableFlag, m_tableRes[2];
     CString m_units;
     BYTE m_attTableFlag, m_attTableRes[2];
     CString m_attUnits;
-    short m_startWavelength, m_endWavelength, m_initWavelength;
-    BYTE m_numPoints;
+    Relaxed<short> m_startWavelength, m_endWavelength, m_initWavelength;
+    Relaxed<BYTE> m_numPoints;
     BYTE m_resByte;
     float m_resFloat[3];
-    float m_riseTime, m_timeConstant, m_area, m_spotSize, m_satLevel;
+    Relaxed<float> m_riseTime, m_timeConstant, m_area, m_spotSize, m_satLevel;
     float m_resFloat2[2];
-    float m_fallTime;
+    Relaxed<float> m_fallTime;
     BYTE m_resByte2[2];
     short m_storedChecksum;
     float m_impedance;
-    float m_calTemp;
-    WORD m_configuration;
-    float m_rdbkCoeffs[3];
+    Relaxed<float> m_calTemp;
+    Relaxed<WORD> m_configuration;
+    Relaxed<float> m_rdbkCoeffs[3];
     float m_rdbkResistance, m_coolResistance, m_coolSetpoint;
     float m_coolCoeffs[3];
     int m_pidGains[3];
@@ -230,14 +237,14 @@ private:
     float m_cacheValue;
     float m_cacheTemp;
 
-    int m_attPresent, m_attStatus;
+    Relaxed<int> m_attPresent, m_attStatus;
     BYTE m_image[kImageSize];
-    BOOL m_valid;
+    Relaxed<BOOL> m_valid;
     BYTE m_channel, m_slot;
 
-    int m_analogFilter, m_digitalFilter, m_measMode, m_rangeMode;
-    BYTE m_range;
-    int m_displayPrecision, m_measTimeout, m_thermPrediction, m_thermAutoscale;
+    Relaxed<int> m_analogFilter, m_digitalFilter, m_measMode, m_rangeMode;
+    Relaxed<BYTE> m_range;
+    Relaxed<int> m_displayPrecision, m_measTimeout, m_thermPrediction, m_thermAutoscale;
     struct Persisted
     {
         CString units, attUnits;
@@ -249,10 +256,11 @@ private:
     } m_persisted;
     std::atomic<bool> m_dirty{false};
     // The restored saturation level was refused: the head's own replaces it when found.
-    bool m_satLevelFromHead = false;
-    int m_thermopileType;
+    Relaxed<bool> m_satLevelFromHead = false;
+    Relaxed<int> m_thermopileType;
 
     HANDLE m_hMutex;
-    // Guards the strings against a copy while another thread assigns them.
+    // Guards the strings against a copy while another thread assigns them, and the
+    // remembered settings with their persisted copies.
     mutable std::mutex m_textLock;
 };

@@ -436,9 +436,9 @@ void CI2CInterface::SetAnalogImpedance(BYTE channel, int value)
     Begin(channel);
     Shadows& s = Ch(channel);
     if (value == 0)
-        s.u25 |= 0x08;
+        s.u25 = static_cast<BYTE>(s.u25 | 0x08);
     else if (value == 2)
-        s.u25 &= static_cast<BYTE>(~0x08);
+        s.u25 = static_cast<BYTE>(s.u25 & ~0x08);
     else if (value == 1)
         s.u22 = static_cast<BYTE>((s.u22 & ~0x18) | 0x08); // reaches U22 at its next write
     WriteExpander(kU25, s.u25);
@@ -460,8 +460,8 @@ void CI2CInterface::SetPot2C(BYTE channel, int wiper, BYTE value)
     End();
 }
 
-void CI2CInterface::SetShadowedPot(BYTE channel, BYTE& shadow, BYTE address, BYTE instruction,
-                                   BYTE value)
+void CI2CInterface::SetShadowedPot(BYTE channel, Relaxed<BYTE>& shadow, BYTE address,
+                                   BYTE instruction, BYTE value)
 {
     Begin(channel);
     shadow = value;
@@ -507,10 +507,11 @@ BYTE CI2CInterface::GetPot2DWiper2(BYTE channel) const
     return Ch(channel).pot2D[1];
 }
 
-void CI2CInterface::SetBits(BYTE channel, BYTE Shadows::*reg, BYTE address, BYTE mask, int flag)
+void CI2CInterface::SetBits(BYTE channel, Relaxed<BYTE> Shadows::*reg, BYTE address, BYTE mask,
+                            int flag)
 {
     Begin(channel);
-    BYTE& v = Ch(channel).*reg;
+    Relaxed<BYTE>& v = Ch(channel).*reg;
     v = static_cast<BYTE>(flag == 1 ? (v | mask) : (v & ~mask));
     WriteExpander(address, v);
     End();

@@ -5,6 +5,7 @@
 // thrown: the reporting operations set the channel's I2CFAILURE.
 #include "datamap/DataTypes.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/Relaxed.h"
 
 class CI2CInterface
 {
@@ -64,13 +65,14 @@ public:
 private:
     CI2CInterface();
 
+    // Written under the bus lock; the getters read them without it.
     struct Shadows
     {
-        T_I2C_AMP_MODE ampMode = I2C_AMP_CURRENT;
-        BYTE u22 = 0, u23 = 0, u24 = 0, u25 = 0, u26 = 0;
-        BYTE pot2C[2] = {0, 0};
-        BYTE pot2D[2] = {0, 0};
-        BYTE trimU54A = 0, trimU54B = 0;
+        Relaxed<T_I2C_AMP_MODE> ampMode = I2C_AMP_CURRENT;
+        Relaxed<BYTE> u22 = 0, u23 = 0, u24 = 0, u25 = 0, u26 = 0;
+        Relaxed<BYTE> pot2C[2] = {0, 0};
+        Relaxed<BYTE> pot2D[2] = {0, 0};
+        Relaxed<BYTE> trimU54A = 0, trimU54B = 0;
     };
 
     // Bus lock with the segment selected (bus 0 for the LED driver).
@@ -89,8 +91,9 @@ private:
     bool WriteBytes(BYTE address, BYTE b0, BYTE b1);
     void ReportFailure(BYTE channel);
     // Shadow and {instruction, value} under the bus lock; a failure is reported.
-    void SetShadowedPot(BYTE channel, BYTE& shadow, BYTE address, BYTE instruction, BYTE value);
-    void SetBits(BYTE channel, BYTE Shadows::*reg, BYTE address, BYTE mask, int flag);
+    void SetShadowedPot(BYTE channel, Relaxed<BYTE>& shadow, BYTE address, BYTE instruction,
+                        BYTE value);
+    void SetBits(BYTE channel, Relaxed<BYTE> Shadows::*reg, BYTE address, BYTE mask, int flag);
     Shadows& Ch(BYTE channel) { return m_ch[channel == 0 ? 0 : 1]; }
     const Shadows& Ch(BYTE channel) const { return m_ch[channel == 0 ? 0 : 1]; }
 

@@ -346,10 +346,7 @@ void CLookupTable::ComputeRangeTable()
     }
     double gain[kRanges], offset[kRanges];
     for (int r = 0; r < kRanges; ++r)
-    {
-        gain[r] = m_ampMode ? amp->GetVoltAmpGain(r) : amp->GetCurrAmpGain(r);
-        offset[r] = m_ampMode ? amp->GetVoltAmpOffset(r) : amp->GetCurrAmpOffset(r);
-    }
+        amp->GetAmp(m_ampMode ? TRUE : FALSE, r, gain[r], offset[r]);
     ComputeRangeTable(mode, gain, offset);
 }
 

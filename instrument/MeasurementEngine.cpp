@@ -282,10 +282,7 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
     }
     double g, o;
     if (CAmplifierData* amp = dm->GetAmplifierData(ch))
-    {
-        g = t->m_ampMode ? amp->GetVoltAmpGain(range) : amp->GetCurrAmpGain(range);
-        o = t->m_ampMode ? amp->GetVoltAmpOffset(range) : amp->GetCurrAmpOffset(range);
-    }
+        amp->GetAmp(t->m_ampMode ? TRUE : FALSE, range, g, o);
     else
     {
         g = NominalGain(t->m_ampMode, range);

@@ -85,7 +85,7 @@ struct ExpanderAccess
 
 using TextGet = CString (CAmplifierData::*)() const;
 using TextSet = BOOL (CAmplifierData::*)(const CString&);
-using GainSet = void (CAmplifierData::*)(const CString&, int);
+using GainSet = void (CAmplifierData::*)(const CString&, const CString&, int);
 
 // The bodies shared by the classes of one kind.
 class CAmplifierBodies : public CSettingCommand
@@ -132,7 +132,7 @@ public:
     }
 
     // Range r, gain and offset texts; the record holds ranges 0-7 only.
-    static void Gains(CRawCommand* raw, GainSet gain, GainSet offset)
+    static void Gains(CRawCommand* raw, GainSet set)
     {
         if (raw->IsQuery()) return ReportError(ERR_SYNTAX);
         if (!CheckParamCount(raw, 3) || !CheckParamInt(raw, 0) || !CheckParamFloat(raw, 1) ||
@@ -146,8 +146,7 @@ public:
         if (!CheckRange(std::isfinite(ToDouble(g)) && std::isfinite(ToDouble(o)))) return;
         CAmplifierData* amp = Record(GetChannel(raw));
         if (!amp) return;
-        (amp->*gain)(g, static_cast<int>(r));
-        (amp->*offset)(o, static_cast<int>(r));
+        (amp->*set)(g, o, static_cast<int>(r));
     }
 };
 } // namespace
@@ -226,13 +225,11 @@ void CABdTrimU54B::ExecuteCommand(CRawCommand* raw)
 
 void CABdVoltAmp::ExecuteCommand(CRawCommand* raw)
 {
-    CAmplifierBodies::Gains(raw, &CAmplifierData::SetVoltAmpGain,
-                            &CAmplifierData::SetVoltAmpOffset);
+    CAmplifierBodies::Gains(raw, &CAmplifierData::SetVoltAmp);
 }
 void CABdCurrAmp::ExecuteCommand(CRawCommand* raw)
 {
-    CAmplifierBodies::Gains(raw, &CAmplifierData::SetCurrAmpGain,
-                            &CAmplifierData::SetCurrAmpOffset);
+    CAmplifierBodies::Gains(raw, &CAmplifierData::SetCurrAmp);
 }
 
 void AnalogCardEEpromRead::ExecuteCommand(CRawCommand* raw)

@@ -14,10 +14,12 @@
 #include "remote/ErrorReply.h"
 #include "remote/commands/AmplifierCommands.h"
 
+#include <atomic>
 #include <cfloat>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using remote_test::Executive;
@@ -350,6 +352,39 @@ TEST_F(AmplifierCommands, GainsAndOffsetsPerRange)
     EXPECT_DOUBLE_EQ(m_amp->GetVoltAmpOffset(2), -0.25);
     EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpGain(7), 3.25e-7);
     EXPECT_DOUBLE_EQ(m_amp->GetCurrAmpOffset(7), 0.04);
+}
+
+// The measurement thread reads a range's gain and offset while a host calibrates that
+// range: every pair it reads is one the host sent, never one's gain with the other's
+// offset.
+TEST_F(AmplifierCommands, GainAndOffsetOfARangeAreReadAsOnePair)
+{
+    const wchar_t* const lines[2] = {L"PM:CAL:VA 3,1E-5,-2", L"PM:CAL:VA 3,2E-5,-4"};
+    ASSERT_EQ(Run(lines[1]), (std::pair<Replies, Errors>{}));
+    std::atomic<bool> done{false};
+    int failed = 0;
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 400; ++i)
+                failed += remote_test::RunLine(lines[i % 2]) != std::pair<Replies, Errors>{};
+            done = true;
+        });
+    int reads = 0, mixed = 0;
+    double g = 0.0, o = 0.0;
+    while (!done)
+    {
+        m_amp->GetAmp(TRUE, 3, g, o);
+        mixed += !((g == 1e-5 && o == -2.0) || (g == 2e-5 && o == -4.0));
+        ++reads;
+    }
+    host.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(mixed, 0);
+    m_amp->GetAmp(TRUE, 3, g, o);
+    EXPECT_EQ(g, 2e-5);
+    EXPECT_EQ(o, -4.0);
 }
 
 TEST_F(AmplifierCommands, CalibrationStepsStoreTheTrimsOfThePreviousStep)

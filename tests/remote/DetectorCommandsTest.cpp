@@ -10,7 +10,9 @@
 #include "remote/Reply.h"
 #include "remote/commands/DetectorCommands.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
@@ -194,6 +196,54 @@ TEST_F(DetectorCommands, HeadTimesAreRememberedWhateverTheSource)
     EXPECT_EQ(det->GetRiseTime(), 1.5e-3f);
     EXPECT_EQ(det->GetFallTime(), -2.0f);
     EXPECT_TRUE(det->IsDirty()); // from COM2, saved to the head's file all the same
+}
+
+// A host changes the head's time constant while the save thread writes the head's file
+// and the measurement thread reads the value: every value seen is one the host set, and
+// the last one is in the file or still marked for the next save.
+TEST_F(DetectorCommands, TimeConstantChangedWhileTheFileIsSaved)
+{
+    CDetectorData* det = Fit(2);
+    const wchar_t* const lines[2] = {L"PM:DET:TIME:CNST 0.5", L"PM:DET:TIME:CNST 0.25"};
+    ASSERT_EQ(Run(lines[1]), (std::pair<Replies, Errors>{}));
+    std::atomic<bool> done{false};
+    int failed = 0;
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 300; ++i)
+                failed += Run(lines[i % 2]) != std::pair<Replies, Errors>{};
+            done = true;
+        });
+    auto known = [](float v) { return v == 0.5f || v == 0.25f; };
+    auto saved = [](const std::string& text)
+    {
+        const std::string key = "Time Constant:\t";
+        const std::size_t at = text.find(key);
+        return at == std::string::npos ? -1.0f
+                                       : std::strtof(text.c_str() + at + key.size(), nullptr);
+    };
+    int reads = 0, strays = 0;
+    std::string file = det->ComposeFileText();
+    while (!done)
+    {
+        strays += !known(det->GetTimeConstant());
+        if (det->TestAndClearDirty())
+        {
+            file = det->ComposeFileText();
+            strays += !known(saved(file));
+        }
+        ++reads;
+    }
+    host.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(strays, 0);
+    EXPECT_EQ(det->GetTimeConstant(), 0.25f);
+    if (!det->TestAndClearDirty())
+    {
+        EXPECT_EQ(saved(file), 0.25f);
+    }
 }
 
 TEST_F(DetectorCommands, ImageFlagTypeAndDelay)

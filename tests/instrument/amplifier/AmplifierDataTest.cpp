@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -329,6 +331,66 @@ TEST_F(AmplifierSection, TrimValueKeepsItsLowBits)
     CAmplifierData b(0, FALSE);
     EXPECT_TRUE(b.RstrStngsFromFlsh(s.c_str()));
     EXPECT_EQ(b.GetOutputOffset(2), 44);
+}
+
+// A recall (*RCL) loads a section while the measurement thread reads the ranges and the
+// save thread writes the section out: each pair read and each section written is one
+// calibration's, never a mixture of the two.
+TEST_F(AmplifierSection, RecalledWhileTheRangesAreReadAndSaved)
+{
+    CAmplifierData other(0, FALSE);
+    ASSERT_TRUE(other.RstrStngsFromFlsh(src.ComposeSection().c_str()));
+    for (int r = 0; r < CAmplifierData::kRanges; ++r)
+    {
+        other.SetVoltAmp(CString::Formatted(L"%.17g", 2 * src.GetVoltAmpGain(r)),
+                         CString::Formatted(L"%.17g", 3 + src.GetVoltAmpOffset(r)), r);
+        other.SetCurrAmp(CString::Formatted(L"%.17g", 2 * src.GetCurrAmpGain(r)),
+                         CString::Formatted(L"%.17g", 3 + src.GetCurrAmpOffset(r)), r);
+    }
+    const std::string sections[2] = {src.ComposeSection(), other.ComposeSection()};
+    // The values as the section's text holds them.
+    ASSERT_TRUE(other.RstrStngsFromFlsh(sections[1].c_str()));
+    const CAmplifierData* const from[2] = {&src, &other};
+    CAmplifierData rec(0, FALSE);
+    ASSERT_TRUE(rec.RstrStngsFromFlsh(sections[0].c_str()));
+
+    std::atomic<bool> done{false};
+    int refused = 0;
+    std::thread recall(
+        [&]
+        {
+            for (int i = 1; i <= 200; ++i)
+                refused += !rec.RstrStngsFromFlsh(sections[i % 2].c_str());
+            done = true;
+        });
+    int reads = 0, mixedPairs = 0, mixedSections = 0;
+    while (!done)
+    {
+        const int r = reads % CAmplifierData::kRanges;
+        const BOOL voltage = (reads / CAmplifierData::kRanges) % 2;
+        double g = 0.0, o = 0.0;
+        rec.GetAmp(voltage, r, g, o);
+        bool known = false;
+        for (const CAmplifierData* c : from)
+        {
+            double cg = 0.0, co = 0.0;
+            c->GetAmp(voltage, r, cg, co);
+            known = known || (g == cg && o == co);
+        }
+        mixedPairs += !known;
+        if (reads % 16 == 0)
+        {
+            const std::string s = rec.ComposeSection();
+            mixedSections += s != sections[0] && s != sections[1];
+        }
+        ++reads;
+    }
+    recall.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(mixedPairs, 0);
+    EXPECT_EQ(mixedSections, 0);
+    EXPECT_EQ(rec.ComposeSection(), sections[0]);
 }
 
 // A section that is not whole changes nothing: no record is half filled.

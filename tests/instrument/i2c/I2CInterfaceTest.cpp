@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -522,4 +523,30 @@ TEST_F(I2cTest, EepromPortReadsTheHeadImageAcrossBlocksAndTheBoardEeprom)
     EXPECT_EQ(b.Analog(1)->Head().Image(), image); // the head's part kept out of it
     EXPECT_EQ(dm->GetI2CFailure(1), 0);
     b.UnplugHead(1);
+}
+
+// A host reads a trim code (PM:CAL:U54A?) while housekeeping or a calibration sets it
+// under the bus lock: each read is a code that was set, and the last one stands.
+TEST_F(I2cTest, TrimShadowReadWhileAnotherThreadSetsIt)
+{
+    std::atomic<bool> done{false};
+    std::thread setter(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                i2c->SetTrimU54A(0, i % 2 ? 200 : 100);
+            done = true;
+        });
+    int reads = 0, strays = 0;
+    while (!done)
+    {
+        const BYTE v = i2c->GetTrimU54A(0);
+        strays += v != 100 && v != 200 && v != 127;
+        ++reads;
+    }
+    setter.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(strays, 0);
+    EXPECT_EQ(i2c->GetTrimU54A(0), 200);
+    EXPECT_EQ(Pot(0, 0x2E).Wiper(0), 200);
 }
