@@ -14,12 +14,10 @@
 #include "remote/ErrorReply.h"
 #include "remote/commands/AmplifierCommands.h"
 
-#include <atomic>
 #include <cfloat>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 using remote_test::Executive;
@@ -361,26 +359,17 @@ TEST_F(AmplifierCommands, GainAndOffsetOfARangeAreReadAsOnePair)
 {
     const wchar_t* const lines[2] = {L"PM:CAL:VA 3,1E-5,-2", L"PM:CAL:VA 3,2E-5,-4"};
     ASSERT_EQ(Run(lines[1]), (std::pair<Replies, Errors>{}));
-    std::atomic<bool> done{false};
-    int failed = 0;
-    std::thread host(
-        [&]
-        {
-            for (int i = 0; i < 400; ++i)
-                failed += remote_test::RunLine(lines[i % 2]) != std::pair<Replies, Errors>{};
-            done = true;
-        });
-    int reads = 0, mixed = 0;
+    int mixed = 0;
     double g = 0.0, o = 0.0;
-    while (!done)
+    // As the measurement thread.
+    auto read = [&]
     {
         m_amp->GetAmp(TRUE, 3, g, o);
         mixed += !((g == 1e-5 && o == -2.0) || (g == 2e-5 && o == -4.0));
-        ++reads;
-    }
-    host.join();
-    EXPECT_EQ(failed, 0);
-    EXPECT_GT(reads, 0);
+    };
+    const auto run = remote_test::SendWhileReading(lines, 400, read);
+    EXPECT_EQ(run.failedLines, 0);
+    EXPECT_GT(run.reads, 0);
     EXPECT_EQ(mixed, 0);
     m_amp->GetAmp(TRUE, 3, g, o);
     EXPECT_EQ(g, 2e-5);

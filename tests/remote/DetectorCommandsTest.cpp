@@ -10,7 +10,6 @@
 #include "remote/Reply.h"
 #include "remote/commands/DetectorCommands.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
@@ -206,15 +205,6 @@ TEST_F(DetectorCommands, TimeConstantChangedWhileTheFileIsSaved)
     CDetectorData* det = Fit(2);
     const wchar_t* const lines[2] = {L"PM:DET:TIME:CNST 0.5", L"PM:DET:TIME:CNST 0.25"};
     ASSERT_EQ(Run(lines[1]), (std::pair<Replies, Errors>{}));
-    std::atomic<bool> done{false};
-    int failed = 0;
-    std::thread host(
-        [&]
-        {
-            for (int i = 0; i < 300; ++i)
-                failed += Run(lines[i % 2]) != std::pair<Replies, Errors>{};
-            done = true;
-        });
     auto known = [](float v) { return v == 0.5f || v == 0.25f; };
     auto saved = [](const std::string& text)
     {
@@ -223,21 +213,19 @@ TEST_F(DetectorCommands, TimeConstantChangedWhileTheFileIsSaved)
         return at == std::string::npos ? -1.0f
                                        : std::strtof(text.c_str() + at + key.size(), nullptr);
     };
-    int reads = 0, strays = 0;
+    int strays = 0;
     std::string file = det->ComposeFileText();
-    while (!done)
+    // As the measurement thread and the save thread.
+    auto read = [&]
     {
         strays += !known(det->GetTimeConstant());
-        if (det->TestAndClearDirty())
-        {
-            file = det->ComposeFileText();
-            strays += !known(saved(file));
-        }
-        ++reads;
-    }
-    host.join();
-    EXPECT_EQ(failed, 0);
-    EXPECT_GT(reads, 0);
+        if (!det->TestAndClearDirty()) return;
+        file = det->ComposeFileText();
+        strays += !known(saved(file));
+    };
+    const auto run = remote_test::SendWhileReading(lines, 300, read);
+    EXPECT_EQ(run.failedLines, 0);
+    EXPECT_GT(run.reads, 0);
     EXPECT_EQ(strays, 0);
     EXPECT_EQ(det->GetTimeConstant(), 0.25f);
     if (!det->TestAndClearDirty())

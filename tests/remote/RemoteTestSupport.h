@@ -4,9 +4,11 @@
 #include "remote/CommandExecutive.h"
 #include "remote/PortSink.h"
 
+#include <atomic>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,4 +62,36 @@ struct LineCase
 };
 // Runs each line from the source and expects its replies and errors.
 void ExpectLines(const std::vector<LineCase>& cases, int source = COMM_PORT_COM2);
+
+struct Overlap
+{
+    int failedLines = 0; // lines that left a reply or an error
+    int reads = 0;       // calls of read made meanwhile
+};
+// A host on COM2 sends the two lines in turn, count in all (the last is lines[1] when
+// count is even), from a thread of its own while this thread calls read over and over,
+// as another of the program's threads would.
+template <class Read>
+Overlap SendWhileReading(const wchar_t* const (&lines)[2], int count, Read read)
+{
+    std::atomic<bool> done{false};
+    Overlap o;
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                auto [replies, errors] = RunLine(lines[i % 2]);
+                o.failedLines += !replies.empty() || !errors.empty();
+            }
+            done = true;
+        });
+    while (!done)
+    {
+        read();
+        ++o.reads;
+    }
+    host.join();
+    return o;
+}
 } // namespace remote_test
