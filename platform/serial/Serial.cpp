@@ -1,6 +1,7 @@
 #include "platform/serial/Serial.h"
 
 #include "platform/fs/FileSystem.h"
+#include "platform/kernel/Clock.h"
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,8 @@ enum class Kind
 
 constexpr int kSliceMs = 20;           // without an open watch: how often a read looks for a host
 constexpr int kFullBufferWaitMs = 100; // how long a write waits for a host that does not read
+constexpr DWORD kPaceChunk = 16;       // a paced line hands over this many bytes at a time
+constexpr double kPaceSlackUs = 5000;  // a writer back within this keeps the line busy
 
 struct Port
 {
@@ -49,6 +52,7 @@ struct Port
     int master = -1; // pseudo-terminal master, held for the process
     std::string slave;
     bool open = false;
+    bool paced = false;
 };
 
 // "COM5:" appears when the Bluetooth layer registers it.
@@ -222,7 +226,7 @@ class PortHandle : public platform::kernel::HandleObject
 {
 public:
     PortHandle(Port& port, int fd, bool pty)
-        : m_port(port), m_fd(fd), m_pty(pty), m_slave(port.slave)
+        : m_port(port), m_fd(fd), m_pty(pty), m_paced(pty && port.paced), m_slave(port.slave)
     {
         // The master of a pseudo-terminal without a host reports a hang-up at once
         // instead of waiting: a watch on the slave's opens tells when a host comes.
@@ -296,6 +300,10 @@ public:
     }
 
 private:
+    // Writes what fits now; a pseudo-terminal drops what its host does not take.
+    bool WriteNow(const char* data, DWORD size, DWORD* written);
+    // Waits until the line, sending at the port's speed, would have sent size more bytes.
+    void PaceLine(DWORD size);
     // Waits until bytes can be read or the time is up; false on a device error.
     bool WaitReadable(Clock::time_point until, bool forever, bool* readable);
     // A pseudo-terminal without a host: waits until one opens the slave or the time is up.
@@ -323,6 +331,7 @@ private:
             m_hostSeen.store(true);
         else if (m_hostSeen.exchange(false))
         {
+            m_stalled.store(false);
             int s = ::open(m_slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (s >= 0)
             {
@@ -335,9 +344,15 @@ private:
     Port& m_port;
     const int m_fd;
     const bool m_pty;
+    const bool m_paced; // sends no faster than the port's speed (pseudo-terminal)
     const std::string m_slave;
     int m_watch = -1; // inotify watch on the slave's opens (pseudo-terminal)
     std::atomic<bool> m_hostSeen{false};
+    // The host holds the slave but has stopped reading: writes drop at once what does not
+    // fit, until one fits whole again.
+    std::atomic<bool> m_stalled{false};
+    std::mutex m_paceLock;
+    double m_lineFreeUs = 0; // platform clock, µs: when the paced line is done
     std::mutex m_lock;
     serial_icounter_struct m_count{};
     bool m_counted = false;
@@ -479,9 +494,48 @@ bool PortHandle::Read(char* buffer, DWORD size, DWORD* read)
 
 bool PortHandle::Write(const char* data, DWORD size, DWORD* written)
 {
+    if (!m_paced) return WriteNow(data, size, written);
+    // Each piece reaches the host when the line would have sent its last byte.
+    std::lock_guard lock(m_paceLock);
+    DWORD done = 0;
+    while (done < size)
+    {
+        const DWORD n = std::min(kPaceChunk, size - done);
+        PaceLine(n);
+        DWORD w = 0;
+        if (!WriteNow(data + done, n, &w))
+        {
+            if (written) *written = done + w;
+            return false;
+        }
+        done += n;
+    }
+    if (written) *written = done;
+    return true;
+}
+
+void PortHandle::PaceLine(DWORD size)
+{
+    const DCB dcb = State();
+    const double stopBits = dcb.StopBits == ONESTOPBIT     ? 1.0
+                            : dcb.StopBits == ONE5STOPBITS ? 1.5
+                                                           : 2.0;
+    const double bits = 1.0 + dcb.ByteSize + (dcb.Parity != NOPARITY ? 1.0 : 0.0) + stopBits;
+    const double lineUs = bits * 1e6 * size / std::max<DWORD>(dcb.BaudRate, 1);
+    // A line left idle starts afresh: idle time is not saved up for a later burst.
+    const double now = static_cast<double>(platform::clock::NowUs());
+    m_lineFreeUs = (now > m_lineFreeUs + kPaceSlackUs ? now : m_lineFreeUs) + lineUs;
+    for (double t = now; t + 1000 <= m_lineFreeUs;
+         t = static_cast<double>(platform::clock::NowUs()))
+        Sleep(static_cast<DWORD>((m_lineFreeUs - t) / 1000));
+}
+
+bool PortHandle::WriteNow(const char* data, DWORD size, DWORD* written)
+{
     DWORD done = 0;
     bool ok = true;
     if (m_pty && !HostAttached()) done = size; // no host: the bytes go nowhere
+    bool dropped = false;
     while (ok && done < size)
     {
         ssize_t w = ::write(m_fd, data + done, size - done);
@@ -493,11 +547,15 @@ bool PortHandle::Write(const char* data, DWORD size, DWORD* written)
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && errno == EAGAIN)
         {
+            // A host that has stopped reading is waited for once; until it reads again,
+            // a full pseudo-terminal costs its writer no time.
             pollfd pfd{m_fd, POLLOUT, 0};
-            int r = ::poll(&pfd, 1, m_pty ? kFullBufferWaitMs : -1);
+            int r = ::poll(&pfd, 1, m_pty ? (m_stalled.load() ? 0 : kFullBufferWaitMs) : -1);
             if (r > 0 && (pfd.revents & POLLOUT)) continue;
             if (m_pty)
             {
+                m_stalled.store(true);
+                dropped = true;
                 done = size; // a host that does not read loses what does not fit
                 break;
             }
@@ -510,6 +568,7 @@ bool PortHandle::Write(const char* data, DWORD size, DWORD* written)
         }
         ok = false;
     }
+    if (m_pty && ok && !dropped) m_stalled.store(false);
     if (written) *written = done;
     if (!ok) SetLastError(ERROR_GEN_FAILURE);
     return ok;
@@ -700,6 +759,15 @@ void SetRegistered(const wchar_t* port, bool registered)
     {
         std::lock_guard lock(p->lock);
         p->registered = registered;
+    }
+}
+
+void SetPaced(const wchar_t* port, bool paced)
+{
+    if (Port* p = Find(port))
+    {
+        std::lock_guard lock(p->lock);
+        p->paced = paced;
     }
 }
 

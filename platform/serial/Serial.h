@@ -8,7 +8,11 @@
 // host opens the slave (its path is told by Configure and linked as DIR/dev/COMn). The
 // line is raw, 38400 8N1. Like a serial line without handshake, it never blocks the
 // program: while no host holds the slave open, output is lost; when a host holds it but
-// does not read, what does not fit in the pseudo-terminal's buffer within 100 ms is lost.
+// does not read, what does not fit in the pseudo-terminal's buffer within 100 ms is lost,
+// and from then on what does not fit is lost at once, until the host reads again (a host
+// that stops reading costs the writer 100 ms, not 100 ms a write). Paced (SetPaced), a
+// pseudo-terminal sends no faster than its comm state's speed allows: 38400 8N1 is 3840
+// bytes a second, each byte's time on the line spent by the writer, on the platform clock.
 //
 // A real device ("/dev/ttyUSB0"; "/dev/ttyUSB0,rtscts" to honour RTS/CTS): raw, with the
 // speed and framing of SetCommState; with rtscts and an RTS handshake asked for in the
@@ -153,4 +157,7 @@ std::optional<std::string> SlavePath(const wchar_t* port);
 // Makes a port exist or not (the Bluetooth layer's registration of "COM5:").
 void SetRegistered(const wchar_t* port, bool registered);
 bool IsRegistered(const wchar_t* port);
+// Pacing of a pseudo-terminal port at its speed, from its next open (off by default). A
+// real device is paced by its line.
+void SetPaced(const wchar_t* port, bool paced);
 } // namespace platform::serial

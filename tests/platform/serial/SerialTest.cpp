@@ -1,5 +1,6 @@
 #include "platform/serial/Serial.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/kernel/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,86 @@ TEST_F(SerialPort, AWaitingReadSleepsUntilItsTimeIsUp)
         EXPECT_EQ(0u, got);
         EXPECT_LE(VoluntarySwitches() - before, 4) << (withHost ? "silent host" : "no host");
     }
+}
+
+TEST_F(SerialPort, AHostThatStopsReadingCostsTheWriterOneWaitNotOneAWrite)
+{
+    port = OpenPort(L"COM1:");
+    Host host(slave);
+    const std::string big(1 << 20, 'x');
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(port, big.data(), DWORD(big.size()), &written, nullptr));
+    // The pseudo-terminal is full and its host reads nothing: a write loses its bytes
+    // at once instead of waiting for the host each time.
+    const std::string line(64, 'y');
+    const long before = VoluntarySwitches();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_TRUE(WriteFile(port, line.data(), DWORD(line.size()), &written, nullptr));
+        EXPECT_EQ(line.size(), written);
+    }
+    EXPECT_LE(VoluntarySwitches() - before, 2);
+    // Once the host has read what it was left, what follows reaches it whole.
+    char buf[4096];
+    for (pollfd p{host.fd, POLLIN, 0}; ::poll(&p, 1, 200) > 0; p.revents = 0)
+        ASSERT_GT(::read(host.fd, buf, sizeof buf), 0);
+    ASSERT_TRUE(WriteFile(port, "fresh\r\n", 7, &written, nullptr));
+    EXPECT_EQ("fresh\r\n", host.Receive(7));
+}
+
+TEST_F(SerialPort, APacedPortSpendsEachBytesTimeOnTheLineOfThePlatformClock)
+{
+    struct Case
+    {
+        DWORD baud;
+        BYTE size, parity, stop;
+        DWORD bytes;
+        std::uint64_t ms;
+    };
+    // Start bit, data bits, parity bit, stop bits a character.
+    const Case cases[] = {{CBR_38400, 8, NOPARITY, ONESTOPBIT, 3840, 1000},
+                          {CBR_9600, 8, EVENPARITY, TWOSTOPBITS, 800, 1000},
+                          {CBR_115200, 7, ODDPARITY, ONESTOPBIT, 1000, 87},
+                          {CBR_38400, 8, NOPARITY, ONESTOPBIT, 1, 0}};
+    platform::serial::SetPaced(L"COM1:", true);
+    port = OpenPort(L"COM1:");
+    Host host(slave);
+    platform::clock::SetSimulated(true);
+    for (const Case& c : cases)
+    {
+        DCB dcb;
+        GetCommState(port, &dcb);
+        dcb.BaudRate = c.baud;
+        dcb.ByteSize = c.size;
+        dcb.Parity = c.parity;
+        dcb.StopBits = c.stop;
+        ASSERT_TRUE(SetCommState(port, &dcb));
+        const std::string data(c.bytes, 'p');
+        const std::uint64_t t0 = platform::clock::NowMs();
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(port, data.data(), c.bytes, &written, nullptr));
+        EXPECT_EQ(c.bytes, written);
+        EXPECT_NEAR(double(platform::clock::NowMs() - t0), double(c.ms), 1.0) << c.baud;
+        EXPECT_EQ(data, host.Receive(c.bytes));
+    }
+    // Idle time is not saved up: after a pause 384 bytes still take 100 ms.
+    platform::clock::Advance(10000);
+    const std::string tenth(384, 'q');
+    std::uint64_t t0 = platform::clock::NowMs();
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(port, tenth.data(), DWORD(tenth.size()), &written, nullptr));
+    EXPECT_NEAR(double(platform::clock::NowMs() - t0), 100.0, 1.0);
+    EXPECT_EQ(tenth, host.Receive(tenth.size()));
+    // Unpaced (the default), the same bytes take no time of the line.
+    CloseHandle(port);
+    platform::serial::SetPaced(L"COM1:", false);
+    port = OpenPort(L"COM1:");
+    t0 = platform::clock::NowMs();
+    ASSERT_TRUE(WriteFile(port, tenth.data(), DWORD(tenth.size()), &written, nullptr));
+    EXPECT_EQ(t0, platform::clock::NowMs());
+    EXPECT_EQ(tenth, host.Receive(tenth.size()));
+    platform::clock::SetSimulated(false);
 }
 
 TEST_F(SerialPort, AHostThatComesDuringAReadIsHeardAtOnce)
