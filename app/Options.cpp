@@ -1,9 +1,41 @@
 #include "Options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace
+{
+// "COM2", "com1,COM5" or "all": the ports whose output is paced at their speed.
+bool ParsePace(const std::string& list, AppOptions& opts, std::string& err)
+{
+    std::string rest = list;
+    for (auto& c : rest)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (true)
+    {
+        const std::size_t comma = rest.find(',');
+        const std::string port = rest.substr(0, comma);
+        if (port == "ALL")
+            opts.pace1 = opts.pace2 = opts.pace5 = true;
+        else if (port == "COM1")
+            opts.pace1 = true;
+        else if (port == "COM2")
+            opts.pace2 = true;
+        else if (port == "COM5")
+            opts.pace5 = true;
+        else
+        {
+            err = "--pace: no port \"" + port + "\" (COM1, COM2, COM5 or all)";
+            return false;
+        }
+        if (comma == std::string::npos) return true;
+        rest.erase(0, comma + 1);
+    }
+}
+} // namespace
 
 bool ParseOptions(int argc, char** argv, AppOptions& opts, std::string& err)
 {
@@ -40,6 +72,11 @@ bool ParseOptions(int argc, char** argv, AppOptions& opts, std::string& err)
         {
             if (!value(opts.com5)) return false;
         }
+        else if (a == "--pace")
+        {
+            std::string list;
+            if (!value(list) || !ParsePace(list, opts, err)) return false;
+        }
         else if (a == "--window")
             opts.window = true;
         else if (a == "--headless")
@@ -64,6 +101,9 @@ const char* Usage()
            "                              device (DEVICE,rtscts for hardware handshake)\n"
            "  --com2 pty|none|DEVICE      COM2:, as --com1\n"
            "  --com5 pty|none|DEVICE      COM5: (Bluetooth serial port), as --com1\n"
+           "  --pace PORTS                pseudo-terminal ports that send at the line's speed,\n"
+           "                              3840 bytes/s at 38400 8N1 (COM1,COM2,COM5 or all;\n"
+           "                              default: none, output is not paced)\n"
            "  --window                    show the screen in a desktop window\n"
            "  --headless                  draw the screen without a window (default)\n"
            "  -h, --help                  print this help and exit\n";

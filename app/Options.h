@@ -7,6 +7,7 @@ struct AppOptions
     std::string dataDir;   // --data DIR
     std::string boardFile; // --board FILE (default DIR/board.json)
     std::string com1 = "pty", com2 = "pty", com5 = "pty"; // pty | none | DEVICE
+    bool pace1 = false, pace2 = false, pace5 = false; // --pace PORTS
     bool window = false;   // --window / --headless
     bool help = false;     // --help / -h
 };

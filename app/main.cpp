@@ -183,6 +183,9 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    platform::serial::SetPaced(L"COM1:", opts.pace1);
+    platform::serial::SetPaced(L"COM2:", opts.pace2);
+    platform::serial::SetPaced(L"COM5:", opts.pace5);
     const bool portsMade =
         platform::serial::ConfigurePorts(opts.com1, opts.com2, opts.com5, stdout, &err);
     NoteLinks(opts, portOptions);

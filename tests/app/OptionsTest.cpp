@@ -63,6 +63,15 @@ TEST(Options, TableOfCommandLines)
                  o.com1 = "none";
                  o.com2 = "/dev/ttyUSB0,rtscts";
              })},
+        {{"--pace", "com2"}, true, "", With([](AppOptions& o) { o.pace2 = true; })},
+        {{"--pace", "COM5,com1"}, true, "", With([](AppOptions& o) { o.pace1 = o.pace5 = true; })},
+        {{"--pace", "all"},
+         true,
+         "",
+         With([](AppOptions& o) { o.pace1 = o.pace2 = o.pace5 = true; })},
+        {{"--pace", "COM3"}, false, "--pace: no port \"COM3\" (COM1, COM2, COM5 or all)", {}},
+        {{"--pace", "COM1,"}, false, "--pace: no port \"\" (COM1, COM2, COM5 or all)", {}},
+        {{"--pace"}, false, "--pace needs a value", {}},
         {{"--window"}, true, "", With([](AppOptions& o) { o.window = true; })},
         {{"--window", "--headless"}, true, "", AppOptions{}},
         {{"--bogus"}, false, "unknown option --bogus", AppOptions{}},
@@ -86,6 +95,9 @@ TEST(Options, TableOfCommandLines)
         EXPECT_EQ(o.com1, c.expect.com1);
         EXPECT_EQ(o.com2, c.expect.com2);
         EXPECT_EQ(o.com5, c.expect.com5);
+        EXPECT_EQ(o.pace1, c.expect.pace1);
+        EXPECT_EQ(o.pace2, c.expect.pace2);
+        EXPECT_EQ(o.pace5, c.expect.pace5);
         EXPECT_EQ(o.window, c.expect.window);
         EXPECT_EQ(o.help, c.expect.help);
     }
@@ -94,7 +106,7 @@ TEST(Options, TableOfCommandLines)
 TEST(Options, UsageHasOneLinePerOption)
 {
     const std::string usage = Usage();
-    for (const char* opt : {"--data", "--board", "--com1", "--com2", "--com5", "--window",
+    for (const char* opt : {"--data", "--board", "--com1", "--com2", "--com5", "--pace", "--window",
                             "--headless", "-h, --help"})
         EXPECT_NE(usage.find(std::string("\n  ") + opt), std::string::npos) << opt;
 }
