@@ -11,6 +11,7 @@
 #include "remote/ErrorReply.h"
 #include "remote/Reply.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -48,6 +49,7 @@ CCommIO::~CCommIO()
     for (CReply* r : m_replies)
         CReply::Release(r);
     m_replies.clear();
+    m_queuedBytes = m_queuedEchoes = 0;
     if (m_pauseEvent) CloseHandle(m_pauseEvent);
 }
 
@@ -89,6 +91,36 @@ void CCommIO::QueueReply(CReply* reply)
     }
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_replies.push_back(reply);
+    m_queuedBytes += static_cast<size_t>(reply->GetTextLength());
+    if (reply->IsEcho()) ++m_queuedEchoes;
+    while ((m_replies.size() > kQueueMaxReplies || m_queuedBytes > kQueueMaxBytes) &&
+           m_queuedEchoes > 0)
+    {
+        auto oldest = std::find_if(m_replies.begin(), m_replies.end(),
+                                   [](const CReply* r) { return r->IsEcho(); });
+        CReply* dropped = *oldest;
+        m_replies.erase(oldest);
+        Forget(dropped);
+        CReply::Release(dropped);
+    }
+}
+
+void CCommIO::Forget(CReply* reply)
+{
+    m_queuedBytes -= static_cast<size_t>(reply->GetTextLength());
+    if (reply->IsEcho()) --m_queuedEchoes;
+}
+
+size_t CCommIO::QueuedReplies()
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_replies.size();
+}
+
+size_t CCommIO::QueuedBytes()
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_queuedBytes;
 }
 
 void CCommIO::SendReplies()
@@ -101,6 +133,7 @@ void CCommIO::SendReplies()
             if (m_replies.empty()) return;
             reply = m_replies.front();
             m_replies.pop_front();
+            Forget(reply);
         }
         const std::string text = cp1252::FromWide(reply->GetText().str());
         {

@@ -24,6 +24,8 @@ public:
     CCommIO(int type, CCommDevice* device, BOOL startThread);
     ~CCommIO() override;
 
+    // Never waits for the reader: past the queue's bound the oldest error echoes are
+    // dropped (a reply to the port's own query never is).
     void QueueReply(CReply* reply) override;
     void Write(const char* text, BOOL flush) override;
     // Writes every queued reply; runs on the reader thread.
@@ -32,6 +34,9 @@ public:
     BOOL GetEcho() const { return m_echo.load(); }
     int GetType() const { return m_type; }
     CCommDevice* GetDevice() const { return m_device.get(); }
+    // Replies waiting to be written, and their text in bytes.
+    size_t QueuedReplies();
+    size_t QueuedBytes();
 
     // One pass of the reader once the device is open: read, handle the bytes, write
     // the replies. FALSE when the device has gone and the thread should end.
@@ -50,8 +55,13 @@ public:
     static constexpr DWORD kReadBufferSize = 8192;
     static constexpr DWORD kOpenRetryMs = 500;
     static constexpr DWORD kReadRetryMs = 50;
+    // The bound of the reply queue: a host that does not read, on a port that others'
+    // errors are echoed to, holds this much at most.
+    static constexpr size_t kQueueMaxReplies = 256;
+    static constexpr size_t kQueueMaxBytes = 256 * 1024;
 
 private:
+    void Forget(CReply* reply); // queue lock held: the counts without it
     void WriteLocked(const char* text, size_t length, BOOL flush);
     void FlushLocked();
     void WriteDirect(const BYTE* data, DWORD size);
@@ -64,6 +74,8 @@ private:
     std::atomic<BOOL> m_echo{FALSE};
     std::mutex m_queueMutex;
     std::deque<CReply*> m_replies;
+    size_t m_queuedBytes = 0;
+    size_t m_queuedEchoes = 0;
     std::recursive_mutex m_writeMutex;
     char m_output[kOutputMax + 1] = {};
     size_t m_outputLength = 0;

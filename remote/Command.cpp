@@ -33,6 +33,7 @@ void CCommand::ReportError(int code)
         reply->SetText(text);
         reply->SetLast(TRUE);
         reply->SetPort(COMM_PORT_COM1);
+        reply->SetEcho(TRUE);
         CCommandExecutive::GetInstance()->SendReply(reply);
     }
 }

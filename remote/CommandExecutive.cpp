@@ -221,5 +221,6 @@ void ILInfo(const CString& message)
     reply->SetText(text);
     reply->SetLast(TRUE);
     reply->SetPort(COMM_PORT_COM1);
+    reply->SetEcho(TRUE); // whichever port caused it: dropped first, as an error echo
     CCommandExecutive::GetInstance()->SendReply(reply);
 }

@@ -4,7 +4,9 @@
 
 CReply* CReply::Allocate()
 {
-    return CObjectPool<CReply>::Allocate();
+    CReply* reply = CObjectPool<CReply>::Allocate();
+    reply->SetEcho(FALSE);
+    return reply;
 }
 
 void CReply::Release(CReply* reply)

@@ -20,9 +20,15 @@ public:
     BOOL GetLast() const { return m_last; }
     void SetPort(int source) { m_port = source; }
     int GetPort() const { return m_port; }
+    // An error echo (not the answer to a query): the first to go when its port's queue
+    // is full. Allocate clears it.
+    void SetEcho(BOOL echo) { m_echo = echo; }
+    BOOL IsEcho() const { return m_echo; }
+    int GetTextLength() const { return m_text.GetLength(); }
 
 private:
     CString m_text;
     BOOL m_last = TRUE;
     int m_port = 0;
+    BOOL m_echo = FALSE;
 };

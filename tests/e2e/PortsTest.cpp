@@ -1,5 +1,5 @@
 // A host on the program's pseudo-terminals: echo, line editing, line ends, long
-// replies and lines, errors and their echo to COM1.
+// replies and lines, errors and their echo to COM1, a host that does not read.
 #include "e2e/Instrument.h"
 
 namespace e2e
@@ -245,6 +245,36 @@ TEST_F(PortsTest, ErrorsAreQueuedAndEchoedToCom1)
     EXPECT_EQ(com2().Query("ERR?"), "116");
     com1().Send("BUILD?\r");
     EXPECT_EQ(com1().Line(), "v1.3.4"); // no error line before it
+}
+
+TEST_F(PortsTest, AHostThatHoldsCom1WithoutReadingCostsNeitherMemoryNorTheOtherPorts)
+{
+    // COM1's host asks for a screen image and stops reading: the other ports wait only
+    // while the image is composed, not for the time its hex dump would take to drain.
+    com1().Send("OP:DI?\r");
+    ::poll(nullptr, 0, 200);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(com2().Query("*IDN?"), idn());
+    EXPECT_LT(Clock::now() - t0, 4s);
+
+    // A program on COM2 sends failing lines, each echoed to the COM1 that is not read.
+    std::string bad;
+    for (int i = 0; i < 10000; ++i)
+        bad += "FOO\r";
+    for (int i = 0; i < 30; ++i)
+        com2().Send(bad);
+    EXPECT_EQ(com2().Query("*IDN?"), idn()); // all of them have run
+
+    // When COM1's host reads at last, its own answer comes after at most the few hundred
+    // kilobytes that the queue and the pseudo-terminal hold, not after 5 MB of echoes
+    // kept in the program's memory.
+    com1().Send("*IDN?\r");
+    const std::string got = com1().ReadUntil(
+        [&](const std::string& s) { return s.find(idn() + "\r\n") != std::string::npos; });
+    const size_t at = got.find(idn() + "\r\n");
+    ASSERT_NE(at, std::string::npos) << got.size() << " bytes, none the answer";
+    EXPECT_LT(at, 512u * 1024);
+    EXPECT_EQ(com2().Query("ERRSTR?"), "116,Syntax Error");
 }
 } // namespace
 } // namespace e2e

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -43,12 +45,34 @@ public:
     }
     BOOL Write(const BYTE* data, DWORD size, DWORD* written) override
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        ++writing;
+        released.wait(lock, [this] { return !hold; });
+        --writing;
         writes.emplace_back(reinterpret_cast<const char*>(data), size);
         *written = size;
         return open;
     }
     void ClearError() override { ++clears; }
+    // A line held off (handshake): writes wait until Release.
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = true;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            hold = false;
+        }
+        released.notify_all();
+    }
+    bool Writing()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return writing > 0;
+    }
 
     std::string All()
     {
@@ -68,6 +92,9 @@ public:
     }
 
     std::mutex mutex;
+    std::condition_variable released;
+    bool hold = false;
+    int writing = 0;
     bool open = true;
     int failReads = 0;
     int clears = 0;
@@ -365,6 +392,100 @@ TEST_F(CommIOTest, RepliesForAPortThatIsNotOpenAreNotKept)
     dev->open = true;
     port->SendReplies();
     EXPECT_TRUE(dev->writes.empty());
+}
+
+// Lines of the text, each ended by CR LF.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+TEST_F(CommIOTest, ErrorsEchoedFromAnotherPortPastTheBoundDropTheOldestNeverAnOwnReply)
+{
+    remote_test::SetEcho(true);
+    FakeDevice *dev1, *dev2;
+    auto com1 = MakePort(COMM_PORT_COM1, dev1);
+    auto com2 = MakePort(COMM_PORT_COM2, dev2);
+    com1->SetEcho(FALSE);
+    // COM1's own query is answered first, but its host does not read yet.
+    const std::string query = "ZC:IDN?\r";
+    com1->HandleBytes(reinterpret_cast<const BYTE*>(query.data()), DWORD(query.size()));
+    CReply::Release(CReply::Allocate());
+    const int created = CObjectPool<CReply>::CreatedCount();
+    // 20000 failing lines on COM2, each echoed to COM1.
+    std::string bad;
+    for (int i = 0; i < 20000; ++i)
+        bad += "ZC:NONE\r";
+    com2->HandleBytes(reinterpret_cast<const BYTE*>(bad.data()), DWORD(bad.size()));
+    EXPECT_EQ(com1->QueuedReplies(), CCommIO::kQueueMaxReplies);
+    EXPECT_LE(CObjectPool<CReply>::CreatedCount() - created, 300);
+    com1->SendReplies();
+    const std::vector<std::string> lines = Lines(dev1->All());
+    ASSERT_EQ(lines.size(), CCommIO::kQueueMaxReplies);
+    EXPECT_EQ(lines.front(), "ZE 6173 SN1 1.00");
+    for (size_t i = 1; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], "116,Syntax Error") << i;
+    EXPECT_EQ(com1->QueuedReplies(), 0u);
+    EXPECT_EQ(com1->QueuedBytes(), 0u);
+    remote_test::DrainErrors();
+}
+
+TEST_F(CommIOTest, TheQueueHoldsAtMostItsBytesOfEchoesTheNewestKept)
+{
+    FakeDevice* dev;
+    auto port = MakePort(COMM_PORT_COM1, dev);
+    const std::string own(3000, 'O');
+    port->QueueReply(MakeReply(own, true, 0));
+    for (int i = 0; i < 100; ++i)
+    {
+        CReply* echo = MakeReply(std::to_string(i) + std::string(8 * 1024, 'E'), true, 0);
+        echo->SetEcho(TRUE);
+        port->QueueReply(echo);
+    }
+    port->QueueReply(MakeReply(own, true, 0));
+    EXPECT_LE(port->QueuedBytes(), CCommIO::kQueueMaxBytes);
+    port->SendReplies();
+    const std::vector<std::string> lines = Lines(dev->All());
+    const size_t kept = (CCommIO::kQueueMaxBytes - 2 * own.size()) / (8 * 1024 + 2);
+    ASSERT_EQ(lines.size(), kept + 2);
+    EXPECT_EQ(lines.front(), own);
+    EXPECT_EQ(lines.back(), own);
+    for (size_t i = 1; i <= kept; ++i)
+        EXPECT_EQ(lines[i].substr(0, 2), std::to_string(100 - kept - 1 + i)) << i;
+}
+
+TEST_F(CommIOTest, AWriterOnAnotherPortNeverWaitsForAPortThatCannotSend)
+{
+    remote_test::SetEcho(true);
+    FakeDevice *dev1, *dev2;
+    auto com1 = MakePort(COMM_PORT_COM1, dev1);
+    auto com2 = MakePort(COMM_PORT_COM2, dev2);
+    // COM1's reader is stuck in a write its line holds off.
+    dev1->Hold();
+    com1->QueueReply(MakeReply("first", true, 0));
+    std::thread reader([&] { com1->SendReplies(); });
+    while (!dev1->Writing())
+        std::this_thread::yield();
+    auto flood = std::async(std::launch::async,
+                            [&]
+                            {
+                                const std::string bad = "ZC:NONE\r";
+                                for (int i = 0; i < 5000; ++i)
+                                    com2->HandleBytes(reinterpret_cast<const BYTE*>(bad.data()),
+                                                      DWORD(bad.size()));
+                            });
+    const bool finished = flood.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(finished);
+    EXPECT_LE(com1->QueuedReplies(), CCommIO::kQueueMaxReplies);
+    dev1->Release();
+    reader.join();
+    if (!finished) flood.wait();
+    com1->SendReplies();
+    EXPECT_EQ(Lines(dev1->All()).size(), CCommIO::kQueueMaxReplies + 1);
+    remote_test::DrainErrors();
 }
 
 TEST_F(CommIOTest, AFailingReadIsClearedAndRetried)
