@@ -5,12 +5,15 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Debug.h"
 #include "remote/BadCommand.h"
+#include "remote/CommDevice.h"
+#include "remote/CommIO.h"
 #include "remote/CommandExecutive.h"
 #include "remote/ErrorQueue.h"
 #include "remote/ErrorReply.h"
 #include "remote/PortSink.h"
 #include "remote/Reply.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -43,18 +46,33 @@ std::filesystem::path MakeFolder()
     return root;
 }
 
-class CDroppingSink : public CPortSink
+// A host that reads everything at once: nothing to read, every write taken whole.
+class CMemoryDevice : public CCommDevice
 {
 public:
-    void QueueReply(CReply* reply) override { CReply::Release(reply); }
-    void Write(const char*, BOOL) override {}
+    BOOL Open() override { return TRUE; }
+    BOOL IsOpen() const override { return TRUE; }
+    BOOL Read(BYTE*, DWORD, DWORD* read) override
+    {
+        *read = 0;
+        return TRUE;
+    }
+    BOOL Write(const BYTE*, DWORD size, DWORD* written) override
+    {
+        m_written.fetch_add(size, std::memory_order_relaxed);
+        *written = size;
+        return TRUE;
+    }
+    void ClearError() override {}
+
+private:
+    std::atomic<std::uint64_t> m_written{0};
 };
 
-CPortSink* MakeSink(int source)
+CPortSink* MakePort(int source)
 {
     // Never destroyed: a command's thread may still write to its port while the process ends.
-    static CDroppingSink* const sinks = new CDroppingSink[COMM_PORT_COUNT];
-    return source == COMM_PORT_LOCAL ? nullptr : &sinks[source];
+    return source == COMM_PORT_LOCAL ? nullptr : new CCommIO(source, new CMemoryDevice, FALSE);
 }
 
 constexpr const wchar_t* kExcluded[] = {
@@ -76,13 +94,32 @@ CCommandExecutive* Executive()
     static CCommandExecutive* executive = []
     {
         Environment();
-        CCommandExecutive::SetPortFactory(&MakeSink);
+        CCommandExecutive::SetPortFactory(&MakePort);
         CCommandExecutive* e = CCommandExecutive::GetInstance();
         for (const wchar_t* path : kExcluded)
             e->AddCommand(CString(path), new CBadCommand);
         return e;
     }();
     return executive;
+}
+
+CCommIO* Port(int source)
+{
+    CCommIO* port = Executive()->GetPort(source);
+    if (!port) std::abort();
+    return port;
+}
+
+bool SendReplies()
+{
+    bool empty = true;
+    for (int source : {COMM_PORT_COM1, COMM_PORT_COM2, COMM_PORT_BLUETOOTH})
+    {
+        CCommIO* port = Port(source);
+        port->SendReplies();
+        empty = empty && port->QueuedReplies() == 0 && port->QueuedBytes() == 0;
+    }
+    return empty;
 }
 
 void DrainErrors()

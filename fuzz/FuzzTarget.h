@@ -9,6 +9,7 @@
 #include <vector>
 
 class CCommandExecutive;
+class CCommIO;
 
 namespace fuzz
 {
@@ -31,10 +32,17 @@ const std::filesystem::path& Environment();
 void PutFile(const wchar_t* devicePath, const std::uint8_t* data, std::size_t size);
 void PutHostFile(const std::filesystem::path& host, const std::uint8_t* data, std::size_t size);
 
-// The executive of the environment, its replies dropped. The commands that erase the
-// flash disk, program flash or an EEPROM, write memory or copy the whole flash answer
-// as unknown ones.
+// The executive of the environment, its ports on devices in memory that drop what is
+// written (no reader threads: a target hands bytes to a port itself). The commands that
+// erase the flash disk, program flash or an EEPROM, write memory or copy the whole flash
+// answer as unknown ones.
 CCommandExecutive* Executive();
+// The port of a source (COM1, COM2, Bluetooth) of that executive.
+CCommIO* Port(int source);
+// Writes every port's queued replies, as the reader threads do after each read. True
+// when every queue is empty afterwards and counts no bytes (with nothing running in the
+// background that could queue more, false is a fault).
+bool SendReplies();
 // Empties the error queue, so that every input starts with room in it.
 void DrainErrors();
 } // namespace fuzz

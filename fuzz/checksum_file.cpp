@@ -3,6 +3,8 @@
 
 #include "remote/CommandExecutive.h"
 
+#include <cstdlib>
+
 namespace
 {
 int FuzzChecksumFile(const std::uint8_t* data, std::size_t size)
@@ -10,6 +12,7 @@ int FuzzChecksumFile(const std::uint8_t* data, std::size_t size)
     CCommandExecutive* e = fuzz::Executive();
     fuzz::PutFile(L"\\Flash\\Checksum.txt", data, size);
     e->Submit(CString(L"APPCS?"), COMM_PORT_COM1);
+    if (!fuzz::SendReplies()) std::abort();
     fuzz::DrainErrors();
     return 0;
 }

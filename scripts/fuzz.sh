@@ -29,8 +29,9 @@ if [ "${1:-}" = "--one" ]; then
   # The command path keeps what it allocates in pools, and background threads allocate
   # while an input runs, so the count of one input says nothing about leaks but costs a
   # leak scan after most inputs. Leaks are still checked once, when the run ends.
-  # Some twenty lines an input: longer ones reach nothing more and grow ever slower.
-  command_line) extra="-detect_leaks=0 -max_len=256" ;;
+  # Some twenty lines an input (and room for one past the 255-character line bound):
+  # longer ones reach nothing more and grow ever slower.
+  command_line) extra="-detect_leaks=0 -max_len=300" ;;
   esac
   start=$(date +%s)
   touch "$build/$name.start"
