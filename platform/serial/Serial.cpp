@@ -349,7 +349,7 @@ private:
     int m_watch = -1; // inotify watch on the slave's opens (pseudo-terminal)
     std::atomic<bool> m_hostSeen{false};
     // The host holds the slave but has stopped reading: writes drop at once what does not
-    // fit, until one fits whole again.
+    // fit, until one fits whole again or the host sends something.
     std::atomic<bool> m_stalled{false};
     std::mutex m_paceLock;
     double m_lineFreeUs = 0; // platform clock, µs: when the paced line is done
@@ -487,6 +487,8 @@ bool PortHandle::Read(char* buffer, DWORD size, DWORD* read)
             if (t.ReadIntervalTimeout == MAXDWORD) break;
         }
     }
+    // A host that sends is back: the answer gets the wait of a first write.
+    if (got > 0) m_stalled.store(false);
     if (read) *read = got;
     if (!ok) SetLastError(ERROR_GEN_FAILURE);
     return ok;

@@ -9,8 +9,9 @@
 // line is raw, 38400 8N1. Like a serial line without handshake, it never blocks the
 // program: while no host holds the slave open, output is lost; when a host holds it but
 // does not read, what does not fit in the pseudo-terminal's buffer within 100 ms is lost,
-// and from then on what does not fit is lost at once, until the host reads again (a host
-// that stops reading costs the writer 100 ms, not 100 ms a write). Paced (SetPaced), a
+// and from then on what does not fit is lost at once, until a write fits whole again or
+// the host sends something (a host that stops reading costs the writer 100 ms, not 100 ms
+// a write; the answer to what it sends next waits for room as a first write does). Paced (SetPaced), a
 // pseudo-terminal sends no faster than its comm state's speed allows: 38400 8N1 is 3840
 // bytes a second, each byte's time on the line spent by the writer, on the platform clock.
 //

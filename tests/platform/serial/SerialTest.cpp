@@ -270,12 +270,33 @@ TEST_F(SerialPort, AHostThatStopsReadingCostsTheWriterOneWaitNotOneAWrite)
         EXPECT_EQ(line.size(), written);
     }
     EXPECT_LE(VoluntarySwitches() - before, 2);
-    // Once the host has read what it was left, what follows reaches it whole.
+    // The host sends a query: its answer waits for room again, and gets there once the
+    // host reads what it was left.
+    host.Send("?");
+    ASSERT_EQ("?", ReadAtLeast(port, 1));
+    std::atomic<pid_t> writer{0};
+    std::atomic<bool> done{false};
+    std::thread t(
+        [&]
+        {
+            writer = static_cast<pid_t>(::gettid());
+            DWORD n = 0;
+            WriteFile(port, "answer\r\n", 8, &n, nullptr);
+            done = true;
+        });
+    while (!done && (writer == 0 || !SleepsInPoll(writer)))
+        std::this_thread::yield();
+    std::string got;
     char buf[4096];
     for (pollfd p{host.fd, POLLIN, 0}; ::poll(&p, 1, 200) > 0; p.revents = 0)
-        ASSERT_GT(::read(host.fd, buf, sizeof buf), 0);
-    ASSERT_TRUE(WriteFile(port, "fresh\r\n", 7, &written, nullptr));
-    EXPECT_EQ("fresh\r\n", host.Receive(7));
+    {
+        const ssize_t n = ::read(host.fd, buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.append(buf, size_t(n));
+    }
+    t.join();
+    ASSERT_GE(got.size(), 8u);
+    EXPECT_EQ(got.substr(got.size() - 8), "answer\r\n");
 }
 
 TEST_F(SerialPort, APacedPortSpendsEachBytesTimeOnTheLineOfThePlatformClock)
