@@ -167,6 +167,87 @@ TEST_P(HomeViewTest, ZeroOffsetAndMathCompanionsAppearWhenOn)
     dm->SetMathDisp(0);
 }
 
+// Home's second page of keys: Stats shows the current channel's statistics line, lit while
+// shown, and hides it again; the line keeps clear of every other line that can be shown.
+TEST_P(HomeViewTest, TheStatsKeyShowsTheStatisticsLine)
+{
+    CDataManager* dm = CDataManager::GetInstance();
+    dm->SetPwrMgmtState(PWR_MGMT_ON);
+    dm->SetRangeMode(0, RANGEMODE_AUTO);
+    FillStore(0, {0.001f, 0.002f, 0.003f});
+    m_makers.UseProgramMakers();
+    CPMView* v = StartHome(GetParam());
+    ASSERT_NE(v, nullptr);
+    const int line[] = {270, 271, 272, 273, 274, 275};
+    auto key = [&](int id) { return dynamic_cast<CSoftKey*>(v->GetDlgItem(id)); };
+    auto press = [&](UINT vk)
+    {
+        v->OnKeyDown(vk, 1, 0);
+        platform::gui::PumpMessages();
+    };
+    for (int id : line)
+        EXPECT_FALSE(v->GetDlgItem(id)->IsWindowVisible()) << id;
+    ASSERT_NE(key(21), nullptr);
+    EXPECT_EQ(key(21)->GetLabel(), L"More");
+    press(VK_F2);
+    ASSERT_NE(key(24), nullptr);
+    EXPECT_TRUE(key(24)->IsEnabled());
+    EXPECT_FALSE(key(22)->IsEnabled());
+    EXPECT_EQ(key(24)->GetLabel(), L"Stats");
+    EXPECT_EQ(key(24)->GetState(), 0);
+
+    press(VK_F1);
+    EXPECT_EQ(key(24)->GetState(), 1); // lit while shown
+    v->Refresh(FALSE);
+    platform::gui::PaintNow();
+    probe::SavePng(ScreenPng("home-" + std::to_string(GetParam()) + "ch-stats"));
+    for (int id : line)
+        EXPECT_TRUE(v->GetDlgItem(id)->IsWindowVisible()) << id;
+    ExpectDrawnIn(270, L"Mean");
+    ExpectDrawnIn(271, L"2.0000");
+    ExpectDrawnIn(272, L"mW");
+    ExpectDrawnIn(273, L"Std dev");
+    ExpectDrawnIn(274, L"1.0000");
+    ExpectDrawnIn(275, L"mW");
+    // New statistics reach the line at the next refresh.
+    FillStore(0, {0.004f, 0.004f});
+    v->Refresh(FALSE);
+    platform::gui::PaintNow();
+    ExpectDrawnIn(271, L"4.0000");
+
+    // Every line that can be shown with it, and the keys, lie clear of it.
+    std::vector<int> others = {213, 313, 350, 351, 352, 253, 261, 262, 20, 24};
+    for (int id = 100; id <= 124; ++id)
+        if (v->GetDlgItem(id)) others.push_back(id);
+    for (int s : line)
+        for (int o : others)
+        {
+            CRect overlap;
+            EXPECT_FALSE(overlap.IntersectRect(WindowRect(v->GetDlgItem(s)),
+                                               WindowRect(v->GetDlgItem(o))))
+                << s << " overlaps " << o;
+        }
+
+    // Shown again after another view; pressed again it hides the line.
+    m_frame->SwitchView(112);
+    platform::gui::PumpMessages();
+    m_frame->SwitchView(100);
+    platform::gui::PumpMessages();
+    ASSERT_EQ(m_frame->GetCurrentView(), v);
+    for (int id : line)
+        EXPECT_TRUE(v->GetDlgItem(id)->IsWindowVisible()) << id;
+    press(VK_F1);
+    EXPECT_EQ(key(24)->GetState(), 0);
+    for (int id : line)
+        EXPECT_FALSE(v->GetDlgItem(id)->IsWindowVisible()) << id;
+    // More turns back to the first page: Setup is F3 again.
+    press(VK_F2);
+    EXPECT_TRUE(key(22)->IsEnabled());
+    EXPECT_FALSE(key(24)->IsEnabled());
+    press(VK_F3);
+    EXPECT_EQ(m_frame->GetCurrentView()->GetViewID(), 140);
+}
+
 INSTANTIATE_TEST_SUITE_P(Channels, HomeViewTest, ::testing::Values(1, 2));
 
 class OtherViewsTest : public ReadoutTest
