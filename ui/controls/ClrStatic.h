@@ -27,6 +27,8 @@ public:
     // 0 left, 1 right, 2 centre; anything else is left.
     void SetAlignment(int alignment);
     void SetBorder(BOOL border);
+    BOOL GetBorder() const { return m_border; }
+    int GetPenWidth() const { return m_penWidth; }
     CFont* GetFont() { return &m_font; }
     void SetText(CString text);
     CString GetText() const;

@@ -53,6 +53,9 @@ int CVertHistogram::OnCreate(LPCREATESTRUCT cs)
     m_font.CreateFontIndirect(&lf);
     const int top = m_barHeight + m_rows;
     const int bottom = top + m_labelHeight;
+    // The peak and minimum labels take what the centred settings label leaves, so that a
+    // signed number with a two-digit exponent fits.
+    const int side = std::max(m_labelWidth, (cx - m_labelWidth) / 2 - 1);
     struct LabelPlace
     {
         CClrStatic& label;
@@ -62,8 +65,8 @@ int CVertHistogram::OnCreate(LPCREATESTRUCT cs)
         CRect rect;
     } places[] = {
         {m_peakLabel, L"Peak=0.000", kPeakLabelId, 1,
-         CRect(cx - m_labelWidth - 1, top, cx - 1, bottom)},
-        {m_minLabel, L"0.000", kMinLabelId, 0, CRect(0, top, m_labelWidth, bottom)},
+         CRect(cx - side - 1, top, cx - 1, bottom)},
+        {m_minLabel, L"0.000", kMinLabelId, 0, CRect(0, top, side, bottom)},
         {m_settingsLabel, L"1x -- 10 Avg", kSettingsLabelId, 2,
          CRect(cx / 2 - m_labelWidth / 2, top, cx / 2 + m_labelWidth / 2, bottom)},
     };
