@@ -4,21 +4,11 @@
 
 #include "ui/controls/graphics/VertHistogram.h"
 
-#include <fstream>
-#include <sstream>
 
 using namespace readouttest;
 
 namespace
 {
-std::string Shipped()
-{
-    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Prefix letter and short name of every unit, with every prefix.
 std::vector<CString> UnitTexts(const std::vector<int>& units)
 {
@@ -123,11 +113,9 @@ class FieldFitTest : public ReadoutTest, public ::testing::WithParamInterface<in
 TEST_P(FieldFitTest, EveryTextAReadoutCanShowFitsItsField)
 {
     const int channels = GetParam();
-    if (channels == 1)
-        std::ofstream(m_dir / "Flash" / "UsrCfg0.txt", std::ios::binary)
-            << "[SYSTEM]\r\nModel:\t1919\r\nEnd of File\r\n";
+    if (channels == 1) WriteOneChannelIdentity();
     m_makers.UseProgramMakers();
-    m_frame = Start(Shipped());
+    m_frame = Start(ShippedScreens());
     ASSERT_NE(m_frame, nullptr);
     ASSERT_EQ(CDataManager::GetInstance()->GetAnalogChan(), channels);
     std::vector<Misfit> misfits;
