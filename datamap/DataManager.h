@@ -408,9 +408,19 @@ public:
     static wchar_t GetPrefixLetter(int index);
     // Factor of prefix index 0-9 (1e-15 ... 1e12; 1 out of range).
     static double GetPrefixFactor(int index);
-    // Scales v by steps of 1000 until 1 <= |v| < 1000 or the index reaches minIndex
-    // or maxIndex; returns the index (v unchanged and index 5 when v is 0).
+    // The prefix rule: scales v by steps of 1000 until 1 <= |v| < 1000 or the index reaches
+    // minIndex or maxIndex; returns the index (v unchanged and index 5 when v is 0). Callers
+    // that stop short of the ends, or run past them, say why.
     static int ScaleToPrefix(float& v, int minIndex = 0, int maxIndex = kPrefixCount - 1);
+    // The same rule steered by guide (a full scale), which is scaled alike: v takes the
+    // guide's prefix, so a read-out keeps one prefix within a range.
+    static int ScaleToPrefixOf(float guide, float& v, int minIndex = 0,
+                               int maxIndex = kPrefixCount - 1);
+    // v shown with prefix index 0-9 back in the base unit: times the prefix's factor, one
+    // float multiplication; a magnitude at or below the smallest normal float is kept.
+    static float FromPrefix(float v, int prefix);
+    // The same by float steps of 1000, one at a time (how a reference value is taken back).
+    static float FromPrefixByStep(float v, int prefix);
     // "MM/DD/YY" of the build date.
     static CString FormatBuildDate();
     // The same for a date text "Mmm dd yyyy".

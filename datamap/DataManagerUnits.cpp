@@ -3,6 +3,7 @@
 
 #include "datamap/Version.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -119,19 +120,41 @@ double CDataManager::GetPrefixFactor(int index)
 
 int CDataManager::ScaleToPrefix(float& v, int minIndex, int maxIndex)
 {
+    if (v == 0.0f) return kNoPrefix;
+    return ScaleToPrefixOf(v, v, minIndex, maxIndex);
+}
+
+int CDataManager::ScaleToPrefixOf(float guide, float& v, int minIndex, int maxIndex)
+{
     int p = kNoPrefix;
-    if (v == 0.0f) return p;
-    while (std::fabs(v) < 1.0f && p > minIndex)
+    while (std::fabs(guide) < 1.0f && p > minIndex)
     {
+        guide *= 1000.0f;
         v *= 1000.0f;
         --p;
     }
-    while (std::fabs(v) >= 1000.0f && p < maxIndex)
+    while (std::fabs(guide) >= 1000.0f && p < maxIndex)
     {
+        guide *= 0.001f;
         v *= 0.001f;
         ++p;
     }
     return p;
+}
+
+float CDataManager::FromPrefix(float v, int prefix)
+{
+    if (std::fabs(v) <= FLT_MIN) return v;
+    return v * static_cast<float>(GetPrefixFactor(prefix));
+}
+
+float CDataManager::FromPrefixByStep(float v, int prefix)
+{
+    for (int i = prefix; i < kNoPrefix; ++i)
+        v *= 0.001f;
+    for (int i = kNoPrefix; i < prefix; ++i)
+        v *= 1000.0f;
+    return v;
 }
 
 void CDataManager::FormatRangeFullScale(CString& out, int ch, int range) const

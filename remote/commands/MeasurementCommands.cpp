@@ -267,20 +267,9 @@ void CCorrectionParams::ExecuteCommand(CRawCommand* raw)
     DM()->SetOffset1(ch, o);
     DM()->SetMultiplier2(ch, raw->GetParamFloat(2));
     float x = o;
-    int prefix = 5;
+    int prefix = CDataManager::kNoPrefix;
     if (std::fabs(x) > FLT_MIN && CDataManager::IsUnitPrefixable(DM()->GetUnits(ch)))
-    {
-        while (std::fabs(x) < 1.0f && prefix >= 1)
-        {
-            x *= 1000.0f;
-            --prefix;
-        }
-        while (std::fabs(x) >= 1000.0f && prefix < 9)
-        {
-            x *= 0.001f;
-            ++prefix;
-        }
-    }
+        prefix = CDataManager::ScaleToPrefix(x);
     DM()->SetOffset1Scaled(ch, x);
     DM()->SetOffset1Prefix(ch, prefix);
 }

@@ -102,6 +102,47 @@ TEST(Prefixes, ScalingStopsAtTheBoundsOfTheSearch)
     }
 }
 
+TEST(Prefixes, AFullScaleSteersTheValuesPrefix)
+{
+    const struct
+    {
+        float guide, in;
+        int minIndex, maxIndex;
+        int index;
+        float out;
+    } cases[] = {
+        {0.002f, 0.0005f, 0, 9, 4, 0.5f},  {0.002f, 5.0f, 0, 9, 4, 5000.0f},
+        {2000.0f, 0.5f, 0, 9, 6, 0.0005f}, {0.0f, 1.0f, 0, 9, 0, 1e15f},
+        {0.0f, 1.0f, 2, 9, 2, 1e9f},       {INFINITY, 1e12f, 0, 9, 9, 1.0f},
+        {2e-16f, 1.0f, -1, 10, -1, 1e18f},
+    };
+    for (const auto& c : cases)
+    {
+        float v = c.in;
+        EXPECT_EQ(CDataManager::ScaleToPrefixOf(c.guide, v, c.minIndex, c.maxIndex), c.index)
+            << c.guide << " " << c.in;
+        EXPECT_NEAR(v, c.out, std::fabs(c.out) * 1e-5f) << c.guide << " " << c.in;
+    }
+}
+
+TEST(Prefixes, APrefixedValueGoesBackToTheBaseUnit)
+{
+    // One multiplication by the factor, or one float step of 1000 at a time.
+    EXPECT_EQ(CDataManager::FromPrefix(2.5f, 3), 2.5f * static_cast<float>(1e-6));
+    EXPECT_EQ(CDataManager::FromPrefix(2.5f, 7), 2.5f * 1e6f);
+    EXPECT_EQ(CDataManager::FromPrefix(1e-39f, 9), 1e-39f);
+    EXPECT_EQ(CDataManager::FromPrefixByStep(2.5f, 3), 2.5f * 0.001f * 0.001f);
+    EXPECT_EQ(CDataManager::FromPrefixByStep(2.5f, 7), 2.5f * 1000.0f * 1000.0f);
+    EXPECT_EQ(CDataManager::FromPrefixByStep(2.5f, 5), 2.5f);
+    for (float in : {3.3e-11f, 0.047f, 812.0f, 6.1e7f})
+    {
+        float v = in;
+        const int p = CDataManager::ScaleToPrefix(v);
+        EXPECT_NEAR(CDataManager::FromPrefix(v, p), in, in * 1e-6f) << in;
+        EXPECT_NEAR(CDataManager::FromPrefixByStep(v, p), in, in * 1e-6f) << in;
+    }
+}
+
 TEST(Prefixes, RangeFullScaleTexts)
 {
     auto dm = CDataManager::CreateDetached();

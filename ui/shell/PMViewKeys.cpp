@@ -197,20 +197,9 @@ void CPMView::StoreReference(int ch)
     dm->SetRefUnits(ch, units);
 
     int index = CDataManager::kNoPrefix;
-    if (std::fabs(static_cast<double>(value)) > 1.1754943508222875e-38 &&
-        CDataManager::IsUnitPrefixable(units))
-    {
-        while (std::fabs(static_cast<double>(value)) < 1.0 && index >= 2)
-        {
-            value *= 1000.0f;
-            --index;
-        }
-        while (std::fabs(static_cast<double>(value)) >= 1000.0 && index < 9)
-        {
-            value *= 0.001f;
-            ++index;
-        }
-    }
+    // Down to the pico prefix at most, as the reference command takes it.
+    if (std::fabs(value) > FLT_MIN && CDataManager::IsUnitPrefixable(units))
+        index = CDataManager::ScaleToPrefix(value, 1);
     dm->SetRefValueScaled(ch, value);
     dm->SetRefUnitPrefixIndex(ch, index);
 }

@@ -390,40 +390,14 @@ CString CAmpliBar::FormatScaleValue(float value, float fullScale, int unit)
 {
     if (value == 0.0f) return L"0.0";
     int i = CDataManager::kNoPrefix;
-    if (CDataManager::IsUnitPrefixable(unit))
-    {
-        while (std::fabs(fullScale) < 1.0f && i >= 1)
-        {
-            value *= 1000.0f;
-            fullScale *= 1000.0f;
-            --i;
-        }
-        while (std::fabs(fullScale) >= 1000.0f && i < 9)
-        {
-            value *= 0.001f;
-            fullScale *= 0.001f;
-            ++i;
-        }
-    }
+    if (CDataManager::IsUnitPrefixable(unit)) i = CDataManager::ScaleToPrefixOf(fullScale, value);
     return PrefixedText(value, i, unit);
 }
 
 CString CAmpliBar::FormatReading(float value, int unit)
 {
     int i = CDataManager::kNoPrefix;
-    if (value != 0.0f && CDataManager::IsUnitPrefixable(unit))
-    {
-        while (std::fabs(value) < 1.0f && i >= 1)
-        {
-            value *= 1000.0f;
-            --i;
-        }
-        while (std::fabs(value) >= 1000.0f && i < 9)
-        {
-            value *= 0.001f;
-            ++i;
-        }
-    }
+    if (CDataManager::IsUnitPrefixable(unit)) i = CDataManager::ScaleToPrefix(value);
     return PrefixedText(value, i, unit);
 }
 

@@ -126,14 +126,8 @@ void CAnalogMeter::SetValue(BOOL bForce)
         if (lmv != 0.0f && CDataManager::IsUnitPrefixable(unit))
         {
             if (range != 0)
-            {
                 // The range's full scale picks the prefix; the reading follows it.
-                float fs = fullScale;
-                while (std::fabs(fs) < 1.0f && prefix >= 1)
-                    fs *= 1000.0f, reading *= 1000.0f, --prefix;
-                while (std::fabs(fs) >= 1000.0f && prefix < 9)
-                    fs *= 0.001f, reading *= 0.001f, ++prefix;
-            }
+                prefix = CDataManager::ScaleToPrefixOf(fullScale, reading);
             else if (dm->GetDetectorType(ch) == kThermopile && unit == kWattUnit &&
                      std::fabs(lmv) < 1.0f)
             {
@@ -193,13 +187,13 @@ void CAnalogMeter::SetScaleLocked(float fullScale, int unit)
         m_lastZoomApplied = 0;
         int prefix = CDataManager::kNoPrefix;
         float f = fullScale;
-        if (f != 0.0f && CDataManager::IsUnitPrefixable(unit))
+        if (CDataManager::IsUnitPrefixable(unit))
         {
-            while (std::fabs(f) < 1.0f && prefix >= 0)
-                f *= 1000.0f, --prefix;
-            while (std::fabs(f) >= 1000.0f && prefix <= 9)
-                f *= 0.001f, ++prefix;
-            if (prefix < 0 || prefix > 9) prefix = CDataManager::kNoPrefix;
+            // The scale's search runs one step past either end; a full scale that no prefix
+            // holds is labelled without one.
+            prefix = CDataManager::ScaleToPrefix(f, -1, CDataManager::kPrefixCount);
+            if (prefix < 0 || prefix >= CDataManager::kPrefixCount)
+                prefix = CDataManager::kNoPrefix;
         }
         m_labelFormat.Format(L"%%.%df", DecimalsFor(4, f));
         m_unitText =

@@ -12,19 +12,11 @@ using namespace menu_commands;
 
 namespace
 {
-constexpr double kSmallestNormal = 1.175494351e-38;
-
 CDataManager* DM()
 {
     return CDataManager::GetInstance();
 }
 
-// v in the base unit when it is shown with prefix p.
-float ToBaseUnit(float scaled, int prefix)
-{
-    if (std::fabs(static_cast<double>(scaled)) <= kSmallestNormal) return scaled;
-    return scaled * static_cast<float>(std::pow(10.0, (prefix - 5) * 3));
-}
 } // namespace
 
 // ---- Offset sign
@@ -46,7 +38,7 @@ void COffset1SignMenu::Apply(int reason)
     if ((sel == 0) == (scaled >= 0.0f)) return; // the sign is already the chosen one
     const float negated = -scaled;
     DM()->SetOffset1Scaled(ch, negated);
-    DM()->SetOffset1(ch, ToBaseUnit(negated, DM()->GetOffset1Prefix(ch)));
+    DM()->SetOffset1(ch, CDataManager::FromPrefix(negated, DM()->GetOffset1Prefix(ch)));
 }
 
 // ---- Prefix lists
@@ -110,7 +102,7 @@ void COffset1UnitsMenu::ApplyPrefix(int ch, int p, BOOL prefixable)
         return;
     }
     DM()->SetOffset1Prefix(ch, p);
-    DM()->SetOffset1(ch, ToBaseUnit(DM()->GetOffset1Scaled(ch), p));
+    DM()->SetOffset1(ch, CDataManager::FromPrefix(DM()->GetOffset1Scaled(ch), p));
 }
 
 int CRefValUnitsMenu::Channel() const
@@ -134,11 +126,7 @@ void CRefValUnitsMenu::ApplyPrefix(int ch, int p, BOOL prefixable)
     DM()->SetRefUnitPrefixIndex(ch, p);
     float x = DM()->GetRefValueScaled(ch);
     if (x == 0.0f) return;
-    for (int i = p; i < 5; ++i)
-        x *= 0.001f;
-    for (int i = 5; i < p; ++i)
-        x *= 1000.0f;
-    DM()->SetRefValue(ch, x);
+    DM()->SetRefValue(ch, CDataManager::FromPrefixByStep(x, p));
 }
 
 // ---- Data-store units

@@ -286,9 +286,7 @@ void CSetOffset1Val::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
                  float v = GetFloatValue();
                  if (DM()->GetOffset1Scaled(ch) < 0.0f) v = -v;
                  DM()->SetOffset1Scaled(ch, v);
-                 const int prefix = DM()->GetOffset1Prefix(ch);
-                 const float power = static_cast<float>(std::pow(10.0, (prefix - 5) * 3));
-                 DM()->SetOffset1(ch, v * power);
+                 DM()->SetOffset1(ch, CDataManager::FromPrefix(v, DM()->GetOffset1Prefix(ch)));
              });
 }
 
@@ -320,13 +318,7 @@ void CSetRefVal::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
                  float x = GetFloatValue();
                  DM()->SetRefValueScaled(ch, x);
                  if (CDataManager::IsUnitPrefixable(DM()->GetUnits(ch)))
-                 {
-                     const int prefix = DM()->GetRefUnitPrefixIndex(ch);
-                     for (int i = prefix; i < 5; ++i)
-                         x *= 0.001f;
-                     for (int i = 5; i < prefix; ++i)
-                         x *= 1000.0f;
-                 }
+                     x = CDataManager::FromPrefixByStep(x, DM()->GetRefUnitPrefixIndex(ch));
                  DM()->SetRefValue(ch, x);
              });
 }

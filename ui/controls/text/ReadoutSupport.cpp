@@ -7,20 +7,7 @@ namespace readout
 int ScaleByFullScale(float& v, float f)
 {
     if (!std::isfinite(f) || f == 0.0f) return -1;
-    int p = CDataManager::kNoPrefix;
-    while (std::fabs(f) < 1.0f && p > 0)
-    {
-        f *= 1000.0f;
-        v *= 1000.0f;
-        --p;
-    }
-    while (std::fabs(f) >= 1000.0f && p < CDataManager::kPrefixCount - 1)
-    {
-        f *= 0.001f;
-        v *= 0.001f;
-        ++p;
-    }
-    return p;
+    return CDataManager::ScaleToPrefixOf(f, v);
 }
 } // namespace readout
 

@@ -17,9 +17,8 @@ CElementObject<T>* FindElement(int ch, const wchar_t* key, const wchar_t* classN
     return e;
 }
 
-// Scales v with the full scale f by steps of 1000 until f lies in 1 to 1000 (prefix index 0
-// to 9), so that the prefix stays within a range; returns the index, or -1 when f is 0 or
-// no number (v unchanged then).
+// CDataManager::ScaleToPrefixOf with the full scale f; -1 when f is 0 or no number (v
+// unchanged then), where a read-out has no reading to show.
 int ScaleByFullScale(float& v, float f);
 
 // Whether a channel selector resolved to channel A or B.
