@@ -121,6 +121,32 @@ TEST_F(ErrorQueueTest, EchoLineGoesToCom1WithTheExactMessage)
     EXPECT_TRUE(Sink(COMM_PORT_COM2).TakeReplies().empty());
 }
 
+TEST_F(ErrorQueueTest, EveryCodeOfTheTableEchoesAndQueuesWithItsText)
+{
+    remote_test::SetEcho(true);
+    const struct
+    {
+        enumErrorCode code;
+        const wchar_t* text;
+    } rows[] = {
+#define ZE_ERROR_ROW(name, code, text) {name, text},
+        ZE_ERROR_CODES(ZE_ERROR_ROW)
+#undef ZE_ERROR_ROW
+    };
+    EXPECT_EQ(CErrorReply::MessageTable().size(), std::size(rows)); // no code written twice
+    for (const auto& row : rows)
+    {
+        Raiser::ReportError(row.code);
+        const std::wstring line = std::to_wstring(row.code) + L"," + row.text;
+        EXPECT_EQ(Sink(COMM_PORT_COM1).TakeReplies(), (std::vector<SentReply>{{line, true}}))
+            << row.code;
+        CErrorReply* e = CErrorQueue::GetInstance()->Pop(TRUE);
+        EXPECT_EQ(e->GetCode(), row.code);
+        EXPECT_EQ(e->GetText(), CString(row.text));
+        CErrorReply::Release(e);
+    }
+}
+
 TEST_F(ErrorQueueTest, EveryErrorBeepsFor500Ms)
 {
     const int before = remote_test::BeepCount();
