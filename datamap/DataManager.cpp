@@ -1,9 +1,9 @@
 #include "datamap/DataManager.h"
 
-#include "platform/kernel/NamedSingleton.h"
 #include "datamap/DataStore.h"
 #include "datamap/DigitalFilter.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/NamedSingleton.h"
 
 #include <cfloat>
 #include <type_traits>
@@ -167,16 +167,10 @@ template <class T> void CDataManager::Bind(CElementObject<T>*& slot, const wchar
 
 void CDataManager::BindElements()
 {
-#define ZE_BIND(Name, KEY, ...) Bind(m_el.Name, KEY);
-    ZE_DM_CHANNEL_GETSET(ZE_BIND)
-    ZE_DM_CHANNEL_GET(ZE_BIND)
-    ZE_DM_CHANNEL_SET(ZE_BIND)
-    ZE_DM_CHANNEL_PREFIX(ZE_BIND)
-    ZE_DM_INSTR_GETSET(ZE_BIND)
-    ZE_DM_INSTR_GET(ZE_BIND)
-    ZE_DM_INSTR_SET(ZE_BIND)
+#define ZE_BIND(Name, KEY, Maps, Type, Access, ...)                                                \
+    ZE_DATA_KEY_BOUND_##Access(Bind(m_el.Name, KEY);)
+    ZE_DATA_KEYS(ZE_BIND)
 #undef ZE_BIND
-    Bind(m_el.Range, L"RANGE");
 }
 
 // ---------------------------------------------------------------- maps and selectors

@@ -27,120 +27,6 @@ class CDetectorData;
 class CAmplifierData;
 class CAnalogBoard;
 
-// Keys reached by the plain typed accessors: X(Name, KEY, type) gives Get<Name> and/or
-// Set<Name>. Keys whose accessors do more are written out in CDataManager.
-
-// Per-channel keys with a plain getter and setter.
-#define ZE_DM_CHANNEL_GETSET(X)                                                                    \
-    X(LMVBU, L"LMVBU", float)                                                                      \
-    X(LMC, L"LMC", UINT)                                                                           \
-    X(ADCCount, L"ADCCOUNT", UINT)                                                                 \
-    X(LMFreq, L"LMFREQ", float)                                                                    \
-    X(WL, L"WL", USHORT)                                                                           \
-    X(Mode, L"MODE", enumModes)                                                                    \
-    X(Units, L"UNITS", enumUnitType)                                                               \
-    X(RangeMode, L"RANGEMODE", enumRangeMode)                                                      \
-    X(AmpMode, L"AMPMODE", T_I2C_AMP_MODE)                                                         \
-    X(AnalogFilter, L"ANALOGFILTER", T_I2C_ANALOG_FILTER)                                          \
-    X(AnalogOutput, L"ANALOGOUTPUT", T_I2C_ANALOG_OUTPUT)                                          \
-    X(AnalogImp, L"ANALOGIMP", T_I2C_ANALOG_IMP)                                                   \
-    X(Responsivity, L"RESPONSIVITY", float)                                                        \
-    X(LDMVUnitPrefixIndex, L"LDMVUNITPREFIX", int)                                                 \
-    X(Offset1Scaled, L"OFFSET1SCALED", float)                                                      \
-    X(ZeroOffsetEnable, L"ZEROOFFSETENABLE", int)                                                  \
-    X(OffsetUnits, L"OFFSETUNITS", enumUnitType)                                                   \
-    X(RefValue, L"REFVALUE", float)                                                                \
-    X(RefValueScaled, L"REFVALUESCALED", float)                                                    \
-    X(RefUnits, L"REFUNITS", enumUnitType)                                                         \
-    X(DetPresent, L"DETPRESENT", int)                                                              \
-    X(AttSwitch, L"ATTSWITCH", int)                                                                \
-    X(TempCompEn, L"TEMPCOMPEN", int)                                                              \
-    X(RdbkThermAvail, L"RDBKTHERMAVAIL", int)                                                      \
-    X(DetectorTemp, L"DETECTORTEMP", float)                                                        \
-    X(RdgDetTemp, L"RDGDETTEMP", int)                                                              \
-    X(TempPoll, L"TEMPPOLL", int)                                                                  \
-    X(I2CFailure, L"I2CFAILURE", int)                                                              \
-    X(Rangeing, L"RANGEING", int)                                                                  \
-    X(BufferLevel, L"BUFFERLEVEL", float)                                                          \
-    X(TriggerEdge, L"TRIGGEREDGE", enumTriggerEdge)                                                \
-    X(TriggerHoldoff, L"TRIGGERHOLDOFF", float)                                                    \
-    X(TrigStart, L"TRIGSTART", enumTriggerStart)                                                   \
-    X(TrigStop, L"TRIGSTOP", enumTriggerStop)                                                      \
-    X(TrigState, L"TRIGSTATE", enumTriggerState)                                                   \
-    X(TrigStopVal, L"TRIGSTOPVAL", float)                                                          \
-    X(TrigStopTime, L"TRIGSTOPTIME", int)                                                          \
-    X(DetTimeDly, L"DETTIMEDLY", int)                                                              \
-    X(PulseTimeout, L"PULSETIMEOUT", int)                                                          \
-    X(RMSFreq, L"RMSFREQ", float)                                                                  \
-    X(RMSWindow, L"RMSWINDOW", UINT)
-
-// Per-channel keys with a plain getter; their setter, if any, does more.
-#define ZE_DM_CHANNEL_GET(X)                                                                       \
-    X(LMV, L"LMV", float)                                                                          \
-    X(LDMV, L"LDMV", float)                                                                        \
-    X(DigitalFilter, L"DIGITALFILTER", UINT)                                                       \
-    X(DisplayPrecision, L"DISPLAYPRECISION", int)                                                  \
-    X(RefUnitPrefixIndex, L"REFUNITPREFIX", int)                                                   \
-    X(Offset1Prefix, L"OFFSET1PREFIX", int)                                                        \
-    X(Multiplier1, L"MULTIPLIER1", float)                                                          \
-    X(Multiplier2, L"MULTIPLIER2", float)                                                          \
-    X(Offset1, L"OFFSET1", float)                                                                  \
-    X(ZeroOffset, L"ZEROOFFSET", float)                                                            \
-    X(MeasTimeout, L"MEASTIMEOUT", UINT)                                                           \
-    X(ThermPredict, L"THERMPREDICT", int)                                                          \
-    X(ThermAutoScale, L"THERMAUTOSCALE", int)
-
-// Per-channel keys with a plain setter only.
-#define ZE_DM_CHANNEL_SET(X) X(LMP, L"LMP", float)
-
-// Per-channel prefix keys whose setter checks the index 0 to 9 (no getter).
-#define ZE_DM_CHANNEL_PREFIX(X)                                                                    \
-    X(UnitPrefixIndex, L"UNITPREFIX")                                                              \
-    X(PMaxUnitPrefixIndex, L"PMAXUNITPREFIX")                                                      \
-    X(PMinUnitPrefixIndex, L"PMINUNITPREFIX")                                                      \
-    X(PRgeUnitPrefixIndex, L"PRGEUNITPREFIX")                                                      \
-    X(PMeanUnitPrefixIndex, L"PMEANUNITPREFIX")                                                    \
-    X(PStDevUnitPrefixIndex, L"PSTDEVUNITPREFIX")                                                  \
-    X(FreqUnitPrefixIndex, L"FREQUNITPREFIX")
-
-// Instrument keys with a plain getter and setter.
-#define ZE_DM_INSTR_GETSET(X)                                                                      \
-    X(Run, L"RUN", int)                                                                            \
-    X(AnalogChan, L"ANALOGCHAN", int)                                                              \
-    X(Address, L"ADDRESS", int)                                                                    \
-    X(BeepEnabled, L"BEEPENABLED", int)                                                            \
-    X(ThumbDrive, L"THUMBDRIVE", int)                                                              \
-    X(MeasPriority, L"MEASPRIORITY", int)                                                          \
-    X(TriggerExtEnable, L"TRIGGEREXTENABLE", UCHAR)                                                \
-    X(StreamingEnabled, L"STREAMINGENABLED", int)                                                  \
-    X(PwrMgmtState, L"PWRMGMTSTATE", T_PWR_MGMT_STATE)                                             \
-    X(Calibration, L"CALIBRATION", int)                                                            \
-    X(StatType, L"STATTYPE", enumStatType)                                                         \
-    X(MathSrc1, L"MATHSRC1", enumMathSource)                                                       \
-    X(MathSrc2, L"MATHSRC2", enumMathSource)                                                       \
-    X(MathOperator, L"MATHOPERATOR", enumMathOperator)                                             \
-    X(ACBacklightPower, L"ACBACKLIGHTPOWER", int)
-
-// Instrument keys with a plain getter; their setter, if any, does more.
-#define ZE_DM_INSTR_GET(X)                                                                         \
-    X(HintText, L"HINTTEXT", CString)                                                              \
-    X(Echo, L"ECHO", int)                                                                          \
-    X(DfltBrightness, L"DFLTBRIGHTNESS", int)                                                      \
-    X(CurrBrightness, L"CURRBRIGHTNESS", int)                                                      \
-    X(MeasView, L"MEASVIEW", int)                                                                  \
-    X(DownloadPercent, L"DOWNLOADPERCENT", float)                                                  \
-    X(BatBacklightLevel, L"BATBACKLIGHTLEVEL", int)                                                \
-    X(BatBacklightPower, L"BATBACKLIGHTPOWER", int)                                                \
-    X(BatShutdown, L"BATSHUTDOWN", int)                                                            \
-    X(ACBacklightLevel, L"ACBACKLIGHTLEVEL", int)                                                  \
-    X(ACShutdown, L"ACSHUTDOWN", int)
-
-// Instrument keys with a plain setter only.
-#define ZE_DM_INSTR_SET(X)                                                                         \
-    X(StatPrefix, L"STATPREFIX", int)                                                              \
-    X(MathDisp, L"MATHDISP", int)                                                                  \
-    X(MathUnits, L"MATHUNITS", enumUnitType)
-
 class CDataManager
 {
 public:
@@ -174,50 +60,53 @@ public:
     int GetChannel(int selector) const;
     void SetCurrentChannel(int ch);
 
-    // ---- Plain typed accessors
-#define ZE_DM_DECL_CH_GET(Name, KEY, Type)                                                         \
+    // ---- Plain typed accessors, from the key table
+#define ZE_DM_CH_GET(Name, Type)                                                                   \
     Type Get##Name(int ch) const                                                                   \
     {                                                                                              \
         return IsChannel(ch) ? m_el.Name[ch]->GetValue() : Type{};                                 \
     }
-#define ZE_DM_DECL_CH_SET(Name, KEY, Type)                                                         \
+#define ZE_DM_CH_SET(Name, Type)                                                                   \
     void Set##Name(int ch, Type v)                                                                 \
     {                                                                                              \
         if (IsChannel(ch)) m_el.Name[ch]->SetValue(v);                                             \
     }
-#define ZE_DM_DECL_IN_GET(Name, KEY, Type)                                                         \
+#define ZE_DM_IN_GET(Name, Type)                                                                   \
     Type Get##Name() const                                                                         \
     {                                                                                              \
         return m_el.Name->GetValue();                                                              \
     }
-#define ZE_DM_DECL_IN_SET(Name, KEY, Type)                                                         \
+#define ZE_DM_IN_SET(Name, Type)                                                                   \
     void Set##Name(Type v)                                                                         \
     {                                                                                              \
         m_el.Name->SetValue(v);                                                                    \
     }
-
-    ZE_DM_CHANNEL_GETSET(ZE_DM_DECL_CH_GET)
-    ZE_DM_CHANNEL_GETSET(ZE_DM_DECL_CH_SET)
-    ZE_DM_CHANNEL_GET(ZE_DM_DECL_CH_GET)
-    ZE_DM_CHANNEL_SET(ZE_DM_DECL_CH_SET)
-    ZE_DM_INSTR_GETSET(ZE_DM_DECL_IN_GET)
-    ZE_DM_INSTR_GETSET(ZE_DM_DECL_IN_SET)
-    ZE_DM_INSTR_GET(ZE_DM_DECL_IN_GET)
-    ZE_DM_INSTR_SET(ZE_DM_DECL_IN_SET)
-#undef ZE_DM_DECL_CH_GET
-#undef ZE_DM_DECL_CH_SET
-#undef ZE_DM_DECL_IN_GET
-#undef ZE_DM_DECL_IN_SET
-
     // Checked prefix setters: an index outside 0 to 9 throws CQuorException
     // ("CDataManager", the setter's name, "Invalid nIndex parameter:  %d").
-#define ZE_DM_DECL_PREFIX(Name, KEY)                                                               \
+#define ZE_DM_CH_PREFIX(Name, Type)                                                                \
     void Set##Name(int ch, int index)                                                              \
     {                                                                                              \
         SetCheckedPrefix(m_el.Name, ch, index, L"Set" #Name);                                      \
     }
-    ZE_DM_CHANNEL_PREFIX(ZE_DM_DECL_PREFIX)
-#undef ZE_DM_DECL_PREFIX
+#define ZE_DM_AB_GetSet(Name, Type) ZE_DM_CH_GET(Name, Type) ZE_DM_CH_SET(Name, Type)
+#define ZE_DM_AB_Get(Name, Type) ZE_DM_CH_GET(Name, Type)
+#define ZE_DM_AB_Set(Name, Type) ZE_DM_CH_SET(Name, Type)
+#define ZE_DM_AB_Prefix(Name, Type) ZE_DM_CH_PREFIX(Name, Type)
+#define ZE_DM_AB_Own(Name, Type)
+#define ZE_DM_AB_None(Name, Type)
+#define ZE_DM_C_GetSet(Name, Type) ZE_DM_IN_GET(Name, Type) ZE_DM_IN_SET(Name, Type)
+#define ZE_DM_C_Get(Name, Type) ZE_DM_IN_GET(Name, Type)
+#define ZE_DM_C_Set(Name, Type) ZE_DM_IN_SET(Name, Type)
+#define ZE_DM_C_None(Name, Type)
+#define ZE_DM_ACCESSORS(Name, KEY, Maps, Type, Access, ...)                                        \
+    ZE_DM_##Maps##_##Access(Name, ElementValueType<EElementType::Type>)
+    ZE_DATA_KEYS(ZE_DM_ACCESSORS)
+#undef ZE_DM_ACCESSORS
+#undef ZE_DM_CH_GET
+#undef ZE_DM_CH_SET
+#undef ZE_DM_IN_GET
+#undef ZE_DM_IN_SET
+#undef ZE_DM_CH_PREFIX
 
     // ---- Accessors that do more
     // The sink of every reading: over-range test, filter, LMV and the data store.
@@ -448,20 +337,14 @@ private:
     // Typed element pointers of the accessors, bound once at construction.
     struct SElements
     {
-#define ZE_DM_SLOT_CH(Name, KEY, Type) CElementObject<Type>* Name[kChannels] = {};
-#define ZE_DM_SLOT_PREFIX(Name, KEY) CElementObject<int>* Name[kChannels] = {};
-#define ZE_DM_SLOT_IN(Name, KEY, Type) CElementObject<Type>* Name = nullptr;
-        ZE_DM_CHANNEL_GETSET(ZE_DM_SLOT_CH)
-        ZE_DM_CHANNEL_GET(ZE_DM_SLOT_CH)
-        ZE_DM_CHANNEL_SET(ZE_DM_SLOT_CH)
-        ZE_DM_CHANNEL_PREFIX(ZE_DM_SLOT_PREFIX)
-        ZE_DM_INSTR_GETSET(ZE_DM_SLOT_IN)
-        ZE_DM_INSTR_GET(ZE_DM_SLOT_IN)
-        ZE_DM_INSTR_SET(ZE_DM_SLOT_IN)
-#undef ZE_DM_SLOT_CH
-#undef ZE_DM_SLOT_PREFIX
-#undef ZE_DM_SLOT_IN
-        CElementObject<unsigned short>* Range[kChannels] = {};
+#define ZE_DM_SLOT_AB(Name, Type) CElementObject<Type>* Name[kChannels] = {};
+#define ZE_DM_SLOT_C(Name, Type) CElementObject<Type>* Name = nullptr;
+#define ZE_DM_SLOT(Name, KEY, Maps, Type, Access, ...)                                             \
+    ZE_DATA_KEY_BOUND_##Access(ZE_DM_SLOT_##Maps(Name, ElementValueType<EElementType::Type>))
+        ZE_DATA_KEYS(ZE_DM_SLOT)
+#undef ZE_DM_SLOT
+#undef ZE_DM_SLOT_AB
+#undef ZE_DM_SLOT_C
     };
 
     using Map = std::map<CString, CDataObject*>;

@@ -1,5 +1,5 @@
-// Every key of the three maps with its type and initial value, written out here from
-// the instrument's key list, checked against a fresh data manager both ways.
+// Every row of the key table reaches its maps with its type and initial value, and the
+// maps hold nothing else; a few values stated for the instrument are checked as written.
 #include "datamap/DataManager.h"
 
 #include <gtest/gtest.h>
@@ -10,222 +10,36 @@
 
 namespace
 {
-enum class Ty
-{
-    F,  // float
-    U,  // unsigned int
-    US, // unsigned short
-    UC, // unsigned char
-    I,  // int
-    S,  // CString
-    Modes,
-    Unit,
-    RangeMode,
-    AmpMode,
-    AFilter,
-    AOutput,
-    AImp,
-    TEdge,
-    TStart,
-    TStop,
-    TState,
-    Stat,
-    Chan,
-    MathSrc,
-    MathOp,
-    Pwr,
-    MeasFreq,
-};
-
-struct Row
-{
-    const char* key;
-    const char* maps; // "AB" or "C"
-    Ty type;
-    double a;
-    double b;
-};
-
-constexpr double kSame = -12345; // b: same as a
-
-// clang-format off
-const Row kExpected[] = {
-    {"LMV", "AB", Ty::F, 0, kSame},
-    {"LMVBU", "AB", Ty::F, 0, kSame},
-    {"LDMV", "AB", Ty::F, 0, kSame},
-    {"LMP", "AB", Ty::F, 0, kSame},
-    {"LMC", "AB", Ty::U, 0, kSame},
-    {"ADCCOUNT", "AB", Ty::U, 0, kSame},
-    {"LMFREQ", "AB", Ty::F, 0, kSame},
-    {"WL", "AB", Ty::US, 400, kSame},
-    {"MODE", "AB", Ty::Modes, 1, kSame},
-    {"UNITS", "AB", Ty::Unit, 2, kSame},
-    {"RANGE", "AB", Ty::US, 7, kSame},
-    {"RANGEMODE", "AB", Ty::RangeMode, 1, kSame},
-    {"AMPMODE", "AB", Ty::AmpMode, 0, kSame},
-    {"ANALOGFILTER", "AB", Ty::AFilter, 0, kSame},
-    {"DIGITALFILTER", "AB", Ty::U, 0, kSame},
-    {"ANALOGOUTPUT", "AB", Ty::AOutput, 0, kSame},
-    {"ANALOGIMP", "AB", Ty::AImp, 0, kSame},
-    {"RESPONSIVITY", "AB", Ty::F, 1.0, kSame},
-    {"DISPLAYPRECISION", "AB", Ty::I, 4, kSame},
-    {"UNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"PMAXUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"PMINUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"PRGEUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"PMEANUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"PSTDEVUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"LDMVUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"FREQUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"REFUNITPREFIX", "AB", Ty::I, 5, kSame},
-    {"OFFSET1PREFIX", "AB", Ty::I, 5, kSame},
-    {"OFFSETPREFIX", "AB", Ty::I, 5, kSame},
-    {"MULTIPLIER1", "AB", Ty::F, 1.0, kSame},
-    {"MULTIPLIER2", "AB", Ty::F, 1.0, kSame},
-    {"OFFSET1", "AB", Ty::F, 0, kSame},
-    {"OFFSET1SCALED", "AB", Ty::F, 0, kSame},
-    {"ZEROOFFSET", "AB", Ty::F, 0, kSame},
-    {"ZEROOFFSETENABLE", "AB", Ty::I, 0, kSame},
-    {"OFFSETUNITS", "AB", Ty::Unit, 2, kSame},
-    {"REFVALUE", "AB", Ty::F, 0.001, 0},
-    {"REFVALUESCALED", "AB", Ty::F, 0.001, 0},
-    {"REFUNITS", "AB", Ty::Unit, 2, kSame},
-    {"CHANID", "AB", Ty::I, 0, 1},
-    {"DETPRESENT", "AB", Ty::I, 0, kSame},
-    {"ATTSWITCH", "AB", Ty::I, 0, kSame},
-    {"TEMPCOMPEN", "AB", Ty::I, 0, kSame},
-    {"RDBKTHERMAVAIL", "AB", Ty::I, 0, kSame},
-    {"DETECTORTEMP", "AB", Ty::F, 25.0, kSame},
-    {"RDGDETTEMP", "AB", Ty::I, 0, kSame},
-    {"TEMPPOLL", "AB", Ty::I, 1, kSame},
-    {"I2CFAILURE", "AB", Ty::I, 0, kSame},
-    {"RANGEING", "AB", Ty::I, 0, kSame},
-    {"BUFFERLEVEL", "AB", Ty::F, 0, kSame},
-    {"FILTERCHANGE", "AB", Ty::I, 0, kSame},
-    {"LOOKUP", "AB", Ty::I, 0, kSame},
-    {"AMPCALGAIN", "AB", Ty::F, 1.0, kSame},
-    {"AMPCALOFFSET", "AB", Ty::F, 1.0, kSame},
-    {"TRIGGEREDGE", "AB", Ty::TEdge, 1, kSame},
-    {"TRIGGERHOLDOFF", "AB", Ty::F, 0, kSame},
-    {"TRIGSTART", "AB", Ty::TStart, 0, kSame},
-    {"TRIGSTOP", "AB", Ty::TStop, 0, kSame},
-    {"TRIGSTATE", "AB", Ty::TState, 1, kSame},
-    {"TRIGSTOPVAL", "AB", Ty::F, 0, kSame},
-    {"TRIGSTOPTIME", "AB", Ty::I, 100, kSame},
-    {"DETTIMEDLY", "AB", Ty::I, 100, kSame},
-    {"MEASTIMEOUT", "AB", Ty::U, 1000, kSame},
-    {"PULSETIMEOUT", "AB", Ty::I, 0, kSame},
-    {"RMSFREQ", "AB", Ty::F, 5.027, kSame},
-    {"RMSWINDOW", "AB", Ty::U, 100, kSame},
-    {"THERMPREDICT", "AB", Ty::I, 1, kSame},
-    {"THERMAUTOSCALE", "AB", Ty::I, 1, kSame},
-
-    {"HINTTEXT", "C", Ty::S, 0, kSame},
-    {"RUN", "C", Ty::I, 1, kSame},
-    {"ANALOGCHAN", "C", Ty::I, 1, kSame},
-    {"ADDRESS", "C", Ty::I, 1, kSame},
-    {"ECHO", "C", Ty::I, 1, kSame},
-    {"BEEPENABLED", "C", Ty::I, 1, kSame},
-    {"DFLTBRIGHTNESS", "C", Ty::I, 6, kSame},
-    {"CURRBRIGHTNESS", "C", Ty::I, 6, kSame},
-    {"THUMBDRIVE", "C", Ty::I, 0, kSame},
-    {"MEASVIEW", "C", Ty::I, 100, kSame},
-    {"MEASPRIORITY", "C", Ty::I, 75, kSame},
-    {"TRIGGEREXTENABLE", "C", Ty::UC, 3, kSame},
-    {"STREAMINGENABLED", "C", Ty::I, 0, kSame},
-    {"DOWNLOADPERCENT", "C", Ty::F, 0, kSame},
-    {"PWRMGMTSTATE", "C", Ty::Pwr, 2, kSame},
-    {"CALIBRATION", "C", Ty::I, 0, kSame},
-    {"STATS", "C", Ty::F, 0, kSame},
-    {"STATUNITS", "C", Ty::Unit, 2, kSame},
-    {"STATPREFIX", "C", Ty::I, 5, kSame},
-    {"STATTYPE", "C", Ty::Stat, 0, kSame},
-    {"MATHSRC1", "C", Ty::MathSrc, 0, kSame},
-    {"MATHSRC2", "C", Ty::MathSrc, 0, kSame},
-    {"MATHOPERATOR", "C", Ty::MathOp, 0, kSame},
-    {"MATHTYPE", "C", Ty::MathOp, 0, kSame},
-    {"MATHDISP", "C", Ty::I, 0, kSame},
-    {"MATHNUM", "C", Ty::F, 0, kSame},
-    {"MATHUNITS", "C", Ty::Unit, 2, kSame},
-    {"MATHPREFIX", "C", Ty::I, 5, kSame},
-    {"BATBACKLIGHTLEVEL", "C", Ty::I, 3, kSame},
-    {"ACBACKLIGHTLEVEL", "C", Ty::I, 3, kSame},
-    {"BATBACKLIGHTPOWER", "C", Ty::I, 2, kSame},
-    {"ACBACKLIGHTPOWER", "C", Ty::I, 1, kSame},
-    {"BATSHUTDOWN", "C", Ty::I, 3, kSame},
-    {"ACSHUTDOWN", "C", Ty::I, 4, kSame},
-    {"STATSOURCE", "C", Ty::Chan, 0, kSame},
-    {"STATTIME", "C", Ty::I, 0, kSame},
-    {"TECCHAN", "C", Ty::I, 0, kSame},
-    {"INMENU", "C", Ty::I, 0, kSame},
-    {"BUFFERLEVEL", "C", Ty::F, 50.0, kSame},
-    {"BATREFRESHFREQ", "C", Ty::I, 3, kSame},
-    {"ACREFRESHFREQ", "C", Ty::I, 3, kSame},
-    {"BATMEASUREMENTFREQ", "C", Ty::MeasFreq, 6, kSame},
-    {"ACMEASUREMENTFREQ", "C", Ty::MeasFreq, 6, kSame},
-};
-// clang-format on
-
-// The element's value as a double when it has the expected type, else NaN.
+// The element's value as a double when it is of the row's type, else NaN.
 template <class T> double ValueAs(CDataObject* e)
 {
     auto* typed = dynamic_cast<CElementObject<T>*>(e);
     if (!typed) return std::nan("");
-    return static_cast<double>(typed->GetValue());
+    if constexpr (std::is_same_v<T, CString>)
+        return typed->GetValue() == L" " ? 0.0 : std::nan("");
+    else
+        return static_cast<double>(typed->GetValue());
 }
 
-double Value(CDataObject* e, Ty t)
+double Value(CDataObject* e, EElementType type)
 {
-    switch (t)
+    switch (type)
     {
-    case Ty::F:
-        return ValueAs<float>(e);
-    case Ty::U:
-        return ValueAs<unsigned int>(e);
-    case Ty::US:
-        return ValueAs<unsigned short>(e);
-    case Ty::UC:
-        return ValueAs<unsigned char>(e);
-    case Ty::I:
-        return ValueAs<int>(e);
-    case Ty::S:
-        return std::nan("");
-    case Ty::Modes:
-        return ValueAs<enumModes>(e);
-    case Ty::Unit:
-        return ValueAs<enumUnitType>(e);
-    case Ty::RangeMode:
-        return ValueAs<enumRangeMode>(e);
-    case Ty::AmpMode:
-        return ValueAs<T_I2C_AMP_MODE>(e);
-    case Ty::AFilter:
-        return ValueAs<T_I2C_ANALOG_FILTER>(e);
-    case Ty::AOutput:
-        return ValueAs<T_I2C_ANALOG_OUTPUT>(e);
-    case Ty::AImp:
-        return ValueAs<T_I2C_ANALOG_IMP>(e);
-    case Ty::TEdge:
-        return ValueAs<enumTriggerEdge>(e);
-    case Ty::TStart:
-        return ValueAs<enumTriggerStart>(e);
-    case Ty::TStop:
-        return ValueAs<enumTriggerStop>(e);
-    case Ty::TState:
-        return ValueAs<enumTriggerState>(e);
-    case Ty::Stat:
-        return ValueAs<enumStatType>(e);
-    case Ty::Chan:
-        return ValueAs<eChannel>(e);
-    case Ty::MathSrc:
-        return ValueAs<enumMathSource>(e);
-    case Ty::MathOp:
-        return ValueAs<enumMathOperator>(e);
-    case Ty::Pwr:
-        return ValueAs<T_PWR_MGMT_STATE>(e);
-    case Ty::MeasFreq:
-        return ValueAs<enumMeasFreq>(e);
+#define ZE_VALUE_CASE(tag, type)                                                                   \
+    case EElementType::tag:                                                                        \
+        return ValueAs<type>(e);
+        ZE_ELEMENT_TYPES(ZE_VALUE_CASE)
+#undef ZE_VALUE_CASE
     }
     return std::nan("");
+}
+
+std::vector<int> MapsOf(const SDataKey& row)
+{
+    std::vector<int> maps;
+    for (int m = 0; m < 3; ++m)
+        if (row.maps & (1u << m)) maps.push_back(m);
+    return maps;
 }
 
 class KeyTableTest : public ::testing::Test
@@ -234,55 +48,115 @@ protected:
     std::unique_ptr<CDataManager> dm = CDataManager::CreateDetached();
 };
 
-TEST_F(KeyTableTest, EveryExpectedKeyHasItsTypeAndInitialValue)
+TEST_F(KeyTableTest, EveryRowIsInItsMapsWithItsTypeAndInitialValue)
 {
-    for (const Row& row : kExpected)
+    for (const SDataKey& row : DataKeyTable())
     {
-        const bool perChannel = std::string(row.maps) == "AB";
-        for (int ch : perChannel ? std::vector<int>{0, 1} : std::vector<int>{2})
+        ASSERT_TRUE(row.maps == kMapAB || row.maps == kMapC) << CString(row.key).ToUtf8();
+        for (int m : MapsOf(row))
         {
-            SCOPED_TRACE(std::string(row.key) + " in map " + std::to_string(ch));
-            CDataObject* e = dm->Lookup(ch, CString(row.key));
+            SCOPED_TRACE(CString(row.key).ToUtf8() + " in map " + std::to_string(m));
+            CDataObject* e = dm->Lookup(m, CString(row.key));
             ASSERT_NE(e, nullptr);
-            if (row.type == Ty::S)
-            {
-                auto* s = dynamic_cast<CElementObject<CString>*>(e);
-                ASSERT_NE(s, nullptr);
-                EXPECT_EQ(s->GetValue(), L" ");
-                continue;
-            }
-            const double expected = (ch == 1 && row.b != kSame) ? row.b : row.a;
             const double got = Value(e, row.type);
             ASSERT_FALSE(std::isnan(got)) << "wrong value type";
-            EXPECT_FLOAT_EQ(static_cast<float>(got), static_cast<float>(expected));
-        }
-        // A per-channel key is not in the instrument map and the reverse (except the
-        // one key that is in all three, BUFFERLEVEL).
-        if (std::string(row.key) != "BUFFERLEVEL")
-        {
-            if (perChannel)
-                EXPECT_EQ(dm->Lookup(2, CString(row.key)), nullptr) << row.key;
-            else
-                EXPECT_EQ(dm->Lookup(0, CString(row.key)), nullptr) << row.key;
+            const double initial = row.type == EElementType::String ? 0.0
+                                   : m == 1                         ? row.initialB
+                                                                    : row.initialA;
+            EXPECT_FLOAT_EQ(static_cast<float>(got), static_cast<float>(initial));
         }
     }
 }
 
-TEST_F(KeyTableTest, NoKeyBeyondTheExpectedOnes)
+TEST_F(KeyTableTest, TheMapsHoldTheTableAndNothingElse)
 {
-    std::set<std::string> channelKeys, instrumentKeys;
-    for (const Row& row : kExpected)
-        (std::string(row.maps) == "AB" ? channelKeys : instrumentKeys).insert(row.key);
-    ASSERT_EQ(channelKeys.size(), 69u);
-    ASSERT_EQ(instrumentKeys.size(), 43u);
-    for (int ch = 0; ch < 3; ++ch)
+    std::set<std::wstring> keys[3];
+    for (const SDataKey& row : DataKeyTable())
+        for (int m : MapsOf(row))
+            EXPECT_TRUE(keys[m].insert(row.key).second) << CString(row.key).ToUtf8() << " twice";
+    EXPECT_EQ(keys[0].size(), 69u);
+    EXPECT_EQ(keys[1], keys[0]);
+    EXPECT_EQ(keys[2].size(), 43u);
+    for (int m = 0; m < 3; ++m)
     {
-        const auto& expected = ch < 2 ? channelKeys : instrumentKeys;
-        const auto keys = dm->GetKeys(ch);
-        EXPECT_EQ(keys.size(), expected.size()) << "map " << ch;
-        for (const CString& key : keys)
-            EXPECT_TRUE(expected.count(key.ToUtf8())) << key.ToUtf8() << " in map " << ch;
+        const auto inMap = dm->GetKeys(m);
+        EXPECT_EQ(inMap.size(), keys[m].size()) << "map " << m;
+        for (const CString& key : inMap)
+            EXPECT_TRUE(keys[m].count(key.str())) << key.ToUtf8() << " in map " << m;
     }
+}
+
+TEST_F(KeyTableTest, StatedInitialValues)
+{
+    struct
+    {
+        int map;
+        const wchar_t* key;
+        double value;
+    } cases[] = {
+        {0, L"WL", 400},
+        {1, L"RANGE", 7},
+        {0, L"UNITS", 2},
+        {0, L"REFVALUE", 0.001},
+        {1, L"REFVALUE", 0},
+        {0, L"CHANID", 0},
+        {1, L"CHANID", 1},
+        {0, L"RMSFREQ", 5.027},
+        {0, L"MEASTIMEOUT", 1000},
+        {1, L"BUFFERLEVEL", 0},
+        {2, L"BUFFERLEVEL", 50.0},
+        {2, L"MEASPRIORITY", 75},
+        {2, L"TRIGGEREXTENABLE", 3},
+        {2, L"ACMEASUREMENTFREQ", 6},
+        {2, L"DFLTBRIGHTNESS", 6},
+    };
+    for (const auto& c : cases)
+    {
+        const SDataKey* row = nullptr;
+        for (const SDataKey& r : DataKeyTable())
+            if (std::wstring(r.key) == c.key) row = &r;
+        ASSERT_NE(row, nullptr) << CString(c.key).ToUtf8();
+        EXPECT_FLOAT_EQ(static_cast<float>(Value(dm->Lookup(c.map, c.key), row->type)),
+                        static_cast<float>(c.value))
+            << CString(c.key).ToUtf8() << " in map " << c.map;
+    }
+    auto* hint = dm->LookupAs<CString>(2, L"HINTTEXT");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetValue(), L" ");
+}
+
+// The accessors made from a GetSet row reach that row's element, per channel.
+TEST_F(KeyTableTest, PlainAccessorsReachTheirRowsElement){
+#define ZE_CHECK_AB(Name, KEY)                                                                     \
+    {                                                                                              \
+        using T = decltype(dm->Get##Name(0));                                                      \
+        const T before = dm->Get##Name(0);                                                         \
+        dm->Set##Name(1, static_cast<T>(3));                                                       \
+        EXPECT_EQ(dm->LookupAs<T>(1, KEY)->GetValue(), static_cast<T>(3)) << #Name;                \
+        EXPECT_EQ(dm->Get##Name(1), static_cast<T>(3)) << #Name;                                   \
+        EXPECT_EQ(dm->Get##Name(0), before) << #Name;                                              \
+    }
+#define ZE_CHECK_C(Name, KEY)                                                                      \
+    {                                                                                              \
+        using T = decltype(dm->Get##Name());                                                       \
+        dm->Set##Name(static_cast<T>(3));                                                          \
+        EXPECT_EQ(dm->LookupAs<T>(2, KEY)->GetValue(), static_cast<T>(3)) << #Name;                \
+    }
+#define ZE_CHECK_ROW_AB_GetSet(Name, KEY) ZE_CHECK_AB(Name, KEY)
+#define ZE_CHECK_ROW_C_GetSet(Name, KEY) ZE_CHECK_C(Name, KEY)
+#define ZE_CHECK_ROW_AB_Get(Name, KEY)
+#define ZE_CHECK_ROW_AB_Set(Name, KEY)
+#define ZE_CHECK_ROW_AB_Prefix(Name, KEY)
+#define ZE_CHECK_ROW_AB_Own(Name, KEY)
+#define ZE_CHECK_ROW_AB_None(Name, KEY)
+#define ZE_CHECK_ROW_C_Get(Name, KEY)
+#define ZE_CHECK_ROW_C_Set(Name, KEY)
+#define ZE_CHECK_ROW_C_None(Name, KEY)
+#define ZE_CHECK_ROW(Name, KEY, Maps, Type, Access, ...) ZE_CHECK_ROW_##Maps##_##Access(Name, KEY)
+    ZE_DATA_KEYS(ZE_CHECK_ROW)
+#undef ZE_CHECK_ROW
+#undef ZE_CHECK_AB
+#undef ZE_CHECK_C
 }
 
 TEST_F(KeyTableTest, LookupIsExactAndAddsNothing)
