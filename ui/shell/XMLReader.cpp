@@ -8,8 +8,10 @@
 #include "platform/xml/Xml.h"
 #include "ui/shell/ScreenTables.h"
 
+#include <array>
 #include <climits>
 #include <cwctype>
+#include <span>
 
 using platform::xml::Node;
 
@@ -193,136 +195,91 @@ void CheckPlacement(const Leaf& leaf, int value, const wchar_t* record, int id)
                                           value, leaf.name, record, id));
 }
 
-// The colour fields that controls, soft keys, menus and pop-ups share.
-template <class R> int* ColorField(R& r, Field f)
+// Where a field goes in a record of kind R: an int member, a text member, or one more
+// item of a list.
+template <class R> struct FieldSlot
 {
-    switch (f)
-    {
-    case Field::Fore:
-        return &r.foreColor;
-    case Field::Back:
-        return &r.backColor;
-    case Field::Hilight:
-        return &r.hilightColor;
-    case Field::Highlight:
-        return &r.highlightColor;
-    case Field::Disabled:
-        return &r.disabledColor;
-    case Field::BorderColor:
-        return &r.borderColor;
-    default:
-        return nullptr;
-    }
+    Field field;
+    int R::*number = nullptr;
+    CString R::*text = nullptr;
+    std::vector<CString> R::*items = nullptr;
+};
+
+template <class R> constexpr FieldSlot<R> Number(Field f, int R::*m)
+{
+    return {f, m, nullptr, nullptr};
+}
+template <class R> constexpr FieldSlot<R> Text(Field f, CString R::*m)
+{
+    return {f, nullptr, m, nullptr};
+}
+template <class R> constexpr FieldSlot<R> Items(Field f, std::vector<CString> R::*m)
+{
+    return {f, nullptr, nullptr, m};
 }
 
-template <class R> bool SetCommon(R& r, Field f, const LeafValue& v)
+// The fields that controls, soft keys, menus and pop-ups share, by the same member names.
+template <class R> constexpr auto CommonFields()
 {
-    if (int* c = ColorField(r, f))
-    {
-        *c = v.number;
-        return true;
-    }
-    switch (f)
-    {
-    case Field::X:
-        r.x = v.number;
-        return true;
-    case Field::Y:
-        r.y = v.number;
-        return true;
-    case Field::Width:
-        r.width = v.number;
-        return true;
-    case Field::Height:
-        r.height = v.number;
-        return true;
-    case Field::Type:
-        r.type = v.number;
-        return true;
-    case Field::Element:
-        r.element = v.text;
-        return true;
-    case Field::Channel:
-        r.channel = v.number;
-        return true;
-    case Field::FontSize:
-        r.fontSize = v.number;
-        return true;
-    default:
-        return false;
-    }
+    return std::array{
+        Number<R>(Field::X, &R::x),
+        Number<R>(Field::Y, &R::y),
+        Number<R>(Field::Width, &R::width),
+        Number<R>(Field::Height, &R::height),
+        Number<R>(Field::Type, &R::type),
+        Text<R>(Field::Element, &R::element),
+        Number<R>(Field::Channel, &R::channel),
+        Number<R>(Field::FontSize, &R::fontSize),
+        Number<R>(Field::Fore, &R::foreColor),
+        Number<R>(Field::Back, &R::backColor),
+        Number<R>(Field::Hilight, &R::hilightColor),
+        Number<R>(Field::Highlight, &R::highlightColor),
+        Number<R>(Field::Disabled, &R::disabledColor),
+        Number<R>(Field::BorderColor, &R::borderColor),
+    };
 }
 
-void SetControl(CXMLControl& r, Field f, const LeafValue& v)
+// Each record kind's own fields (soft keys are controls).
+constexpr FieldSlot<CXMLControl> kControlFields[] = {
+    Text(Field::Text, &CXMLControl::text),         Text(Field::Name, &CXMLControl::name),
+    Number(Field::Options, &CXMLControl::options), Number(Field::Align, &CXMLControl::alignment),
+    Number(Field::Border, &CXMLControl::border),   Number(Field::PenWidth, &CXMLControl::penWidth),
+    Number(Field::Group, &CXMLControl::group),     Number(Field::TabOrder, &CXMLControl::tabOrder),
+};
+constexpr FieldSlot<CXMLMenu> kMenuFields[] = {
+    Text(Field::Text, &CXMLMenu::title),
+    Number(Field::Options, &CXMLMenu::options),
+    Items(Field::Item, &CXMLMenu::items),
+};
+constexpr FieldSlot<CXMLPopup> kPopupFields[] = {
+    Text(Field::Text, &CXMLPopup::text),
+    Number(Field::TabOrder, &CXMLPopup::tabOrder),
+    Items(Field::Item, &CXMLPopup::items),
+};
+
+template <class R>
+bool Store(R& r, std::span<const FieldSlot<R>> slots, Field f, const LeafValue& v)
 {
-    if (SetCommon(r, f, v)) return;
-    switch (f)
+    for (const FieldSlot<R>& slot : slots)
     {
-    case Field::Text:
-        r.text = v.text;
-        break;
-    case Field::Name:
-        r.name = v.text;
-        break;
-    case Field::Options:
-        r.options = v.number;
-        break;
-    case Field::Align:
-        r.alignment = v.number;
-        break;
-    case Field::Border:
-        r.border = v.number;
-        break;
-    case Field::PenWidth:
-        r.penWidth = v.number;
-        break;
-    case Field::Group:
-        r.group = v.number;
-        break;
-    case Field::TabOrder:
-        r.tabOrder = v.number;
-        break;
-    default:
-        break;
+        if (slot.field != f) continue;
+        if (slot.number)
+            r.*slot.number = v.number;
+        else if (slot.text)
+            r.*slot.text = v.text;
+        else
+            (r.*slot.items).push_back(v.text);
+        return true;
     }
+    return false;
 }
 
-void SetMenu(CXMLMenu& r, Field f, const LeafValue& v)
+// A field the record kind has no member for is ignored.
+template <class R>
+void SetField(R& r, std::span<const FieldSlot<R>> own, Field f, const LeafValue& v)
 {
-    if (SetCommon(r, f, v)) return;
-    switch (f)
-    {
-    case Field::Text:
-        r.title = v.text;
-        break;
-    case Field::Options:
-        r.options = v.number;
-        break;
-    case Field::Item:
-        r.items.push_back(v.text);
-        break;
-    default:
-        break;
-    }
-}
-
-void SetPopup(CXMLPopup& r, Field f, const LeafValue& v)
-{
-    if (SetCommon(r, f, v)) return;
-    switch (f)
-    {
-    case Field::Text:
-        r.text = v.text;
-        break;
-    case Field::TabOrder:
-        r.tabOrder = v.number;
-        break;
-    case Field::Item:
-        r.items.push_back(v.text);
-        break;
-    default:
-        break;
-    }
+    static constexpr auto kCommon = CommonFields<R>();
+    if (!Store<R>(r, kCommon, f, v)) Store<R>(r, own, f, v);
 }
 } // namespace
 
@@ -598,19 +555,19 @@ void CXMLReader::ApplyLeaf(std::uint64_t key, const CString& name, const Node& n
     {
     case kControl:
         CheckPlacement(leaf, v.number, L"control", m_control->GetId());
-        SetControl(*m_control, leaf.field, v);
+        SetField<CXMLControl>(*m_control, kControlFields, leaf.field, v);
         break;
     case kSoftKey:
         CheckPlacement(leaf, v.number, L"softkey", m_softKey->GetId());
-        SetControl(*m_softKey, leaf.field, v);
+        SetField<CXMLControl>(*m_softKey, kControlFields, leaf.field, v);
         break;
     case kMenu:
         CheckPlacement(leaf, v.number, L"menu", m_menu->GetId());
-        SetMenu(*m_menu, leaf.field, v);
+        SetField<CXMLMenu>(*m_menu, kMenuFields, leaf.field, v);
         break;
     case kPopup:
         CheckPlacement(leaf, v.number, L"popup", m_popup->GetId());
-        SetPopup(*m_popup, leaf.field, v);
+        SetField<CXMLPopup>(*m_popup, kPopupFields, leaf.field, v);
         break;
     case kView:
         if (leaf.field == Field::Name)

@@ -109,6 +109,80 @@ TEST(XMLReader, LeavesGoToTheFirstCurrentRecord)
     EXPECT_EQ(v.keyCommands[0]->GetCommand(0).code, 0x8006u);
 }
 
+// Each record kind's table of fields: every leaf it takes lands in its own member.
+TEST(XMLReader, EveryLeafOfARecordKindReachesItsMember)
+{
+    const std::string place = "<xpos>11</xpos><ypos>12</ypos><width>13</width>"
+                              "<height>14</height><text>t</text><type>POWERDISPLAY</type>"
+                              "<element>LMV</element><channel>SCRCH_B</channel>"
+                              "<fontsize>16</fontsize>";
+    const std::string colours = "<forecolor>BAR_FILL</forecolor><backcolor>PEAK_FIL</backcolor>"
+                                "<hilightc>FUNCTION</hilightc>"
+                                "<highlightcolor>PARAMETE</highlightcolor>"
+                                "<disabledcolor>HIGHLIGH</disabledcolor>"
+                                "<bordercolor>BUFFER</bordercolor>";
+    const std::string look = "<options>15</options><align>RIGHT</align><border>TRUE</border>";
+    CXMLReader r;
+    r.LoadText(Doc("<view id=\"1\" channels=\"3\" priority=\"9\">"
+                   "<control id=\"2\" channels=\"3\">" +
+                   place + colours + look +
+                   "<name>n</name><penwidth>3</penwidth><tabindex>4</tabindex></control>"
+                   "<softkey id=\"3\" keycode=\"113\" channels=\"3\">" +
+                   place + colours + look +
+                   "<group>5</group></softkey>"
+                   "<menu id=\"4\" channels=\"3\">" +
+                   place + colours +
+                   "<options>15</options><menuitem>a</menuitem><menuitem>b</menuitem></menu>"
+                   "<popup id=\"5\" channels=\"3\">" +
+                   place + colours + "<tabindex>6</tabindex><menuitem>c</menuitem></popup></view>"),
+               2);
+    const CXMLView& v = *r.GetViews()[0];
+    auto common = [](const auto& rec, const char* kind)
+    {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(rec.x, 11);
+        EXPECT_EQ(rec.y, 12);
+        EXPECT_EQ(rec.width, 13);
+        EXPECT_EQ(rec.height, 14);
+        EXPECT_EQ(rec.type, 9);
+        EXPECT_EQ(rec.element, L"LMV");
+        EXPECT_EQ(rec.channel, 1);
+        EXPECT_EQ(rec.fontSize, 16);
+        EXPECT_EQ(rec.foreColor, 1);
+        EXPECT_EQ(rec.backColor, 2);
+        EXPECT_EQ(rec.hilightColor, 3);
+        EXPECT_EQ(rec.highlightColor, 4);
+        EXPECT_EQ(rec.disabledColor, 6);
+        EXPECT_EQ(rec.borderColor, 7);
+    };
+    // Controls and soft keys share one record and one table.
+    for (const CXMLControl* c :
+         {v.controls[0].get(), static_cast<CXMLControl*>(v.softKeys[0].get())})
+    {
+        const bool key = c == v.softKeys[0].get();
+        common(*c, key ? "softkey" : "control");
+        EXPECT_EQ(c->text, L"t");
+        EXPECT_EQ(c->name, key ? L" " : L"n");
+        EXPECT_EQ(c->options, 15);
+        EXPECT_EQ(c->alignment, 1);
+        EXPECT_EQ(c->border, 1);
+        EXPECT_EQ(c->penWidth, key ? 1 : 3);
+        EXPECT_EQ(c->tabOrder, key ? -1 : 4);
+        EXPECT_EQ(c->group, key ? 5 : 0);
+    }
+    const CXMLMenu& m = *v.menus[0];
+    common(m, "menu");
+    EXPECT_EQ(m.title, L"t");
+    EXPECT_EQ(m.options, 15);
+    EXPECT_EQ(m.items, (std::vector<CString>{L"a", L"b"}));
+    const CXMLPopup& p = *v.popups[0];
+    common(p, "popup");
+    EXPECT_EQ(p.text, L"t");
+    EXPECT_EQ(p.tabOrder, 6);
+    EXPECT_EQ(p.items, (std::vector<CString>{L"c"}));
+    EXPECT_EQ(p.name, L"");
+}
+
 TEST(XMLReader, RecordDefaults)
 {
     CXMLReader r;
