@@ -484,6 +484,7 @@ TEST(RealTime, EachInterruptIsFilledOnTheMeasurementThread)
     Rig rig;
     rig.Setup(0, Cw(1, 0, 6, 1e-3, 2, 10));
     rig.Start(1);
+    g_tickThread = 0; // an earlier run's thread is gone
     std::atomic<int> fills{0}, elsewhere{0};
     rig.board.SetAcquisitionFill(
         [&](board::Board& b)

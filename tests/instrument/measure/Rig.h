@@ -4,6 +4,7 @@
 // a data map prepared the way housekeeping leaves it after setting a head up.
 #include "board/Acquisition.h"
 #include "board/Board.h"
+#include "datamap/DataStore.h"
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FPGAInterface.h"
@@ -56,6 +57,18 @@ public:
         // As housekeeping starts: the I2C unit and the expanders of both boards.
         for (BYTE ch = 0; ch < 2; ++ch)
             CI2CInterface::GetInstance()->ResetExpanders(ch);
+        // The singletons the engine works on start as a fresh program has them, whatever
+        // an earlier rig left: the tables' mode state, the stores, the head temperature.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            *CLookupTable::GetInstance(ch) = CLookupTable(ch);
+            dm->SetStoreRecording(ch, 0);
+            dm->SetStoreContinuous(ch, 0);
+            dm->SetStoreInterval(ch, 1);
+            dm->SetStoreSize(ch, CDataStore::kDefaultSize);
+            dm->ClearStore(ch);
+            dm->SetDetectorTemp(ch, 25.0f);
+        }
     }
     ~Rig()
     {
