@@ -457,10 +457,21 @@ TEST_F(I2cTest, LockOrderIsBusThenFpga)
     CloseHandle(busLock);
 }
 
-TEST(Pwm, BrightnessDutyTable)
+namespace
 {
-    g_board->Attach();
-    board::Pwm& pwm = g_board->GetPwm(1);
+// A board of its own: the PWM units keep what an earlier test programmed.
+class Pwm : public ::testing::Test
+{
+protected:
+    void SetUp() override { board.Attach(); }
+    void TearDown() override { g_board->Attach(); }
+    board::Board board;
+};
+} // namespace
+
+TEST_F(Pwm, BrightnessDutyTable)
+{
+    board::Pwm& pwm = board.GetPwm(1);
     CPWMInterface* p = CPWMInterface::GetInstance();
     const DWORD duty[9] = {31, 61, 92, 153, 245, 368, 490, 613, 0};
     for (int level = 0; level <= 8; ++level)
@@ -475,24 +486,23 @@ TEST(Pwm, BrightnessDutyTable)
     p->SetBrightness(9);
     p->SetBrightness(-1);
     EXPECT_EQ(pwm.Duty(), 153u);
-    EXPECT_EQ(g_board->GetPwm(0).Duty(), 0u); // unit 0 is not used
+    EXPECT_EQ(board.GetPwm(0).Duty(), 0u); // unit 0 is not used
 
     p->SetDuty(0, 0xFFFF);
     p->SetPrescale(0, 0xFFFF);
     p->SetPeriod(0, 0xFFFF);
-    EXPECT_EQ(g_board->GetPwm(0).Duty(), 0x7FFu);
-    EXPECT_EQ(g_board->GetPwm(0).Prescale(), 0x7Fu);
-    EXPECT_EQ(g_board->GetPwm(0).Period(), 0x3FFu);
+    EXPECT_EQ(board.GetPwm(0).Duty(), 0x7FFu);
+    EXPECT_EQ(board.GetPwm(0).Prescale(), 0x7Fu);
+    EXPECT_EQ(board.GetPwm(0).Period(), 0x3FFu);
 }
 
-TEST(Pwm, TheDataMapsBrightnessSetterDrivesTheBacklight)
+TEST_F(Pwm, TheDataMapsBrightnessSetterDrivesTheBacklight)
 {
-    g_board->Attach();
     CI2CInterface::GetInstance(); // connects the display brightness
     CDataManager::GetInstance()->SetCurrBrightness(5);
-    EXPECT_EQ(g_board->GetPwm(1).Duty(), 368u);
+    EXPECT_EQ(board.GetPwm(1).Duty(), 368u);
     CDataManager::GetInstance()->SetCurrBrightness(8);
-    EXPECT_EQ(g_board->GetPwm(1).Duty(), 0u);
+    EXPECT_EQ(board.GetPwm(1).Duty(), 0u);
 }
 
 TEST_F(I2cTest, EepromPortReadsTheHeadImageAcrossBlocksAndTheBoardEeprom)
