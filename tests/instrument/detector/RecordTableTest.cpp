@@ -25,6 +25,10 @@ protected:
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Flash");
         platform::fs::SetDataRoot(root);
+        // Every slot forgets its head, and the slot counter starts over, as at power-on.
+        for (BYTE ch = 0; ch < CDetectorData::kChannels; ++ch)
+            for (int slot = CDetectorData::kSlots - 1; slot >= 0; --slot)
+                CDetectorData::CreateRecord(ch, static_cast<BYTE>(slot));
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
