@@ -230,6 +230,14 @@ TEST_F(SaveToFlashTest, SettingsSaverSubmitsSaveOneAsTheFrontPanel)
 {
     Open();
     static CSaveProbe probe;
+    {
+        // What an earlier run recorded is not this run's.
+        std::lock_guard<std::mutex> guard(probe.lock);
+        probe.runs = 0;
+        probe.source = -1;
+        probe.params = CString();
+        probe.thread = {};
+    }
     CCommand* real = SaveCommand();
     CCommandExecutive::GetInstance()->AddCommand(CString(L"*SAV"), &probe);
     struct CPutBack
