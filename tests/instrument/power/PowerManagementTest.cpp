@@ -45,6 +45,7 @@ protected:
         SetInt(L"BATBACKLIGHTLEVEL", 3);
         dm->SetDfltBrightness(6, FALSE);
         dm->SetCurrBrightness(6);
+        dm->SetBacklightOn(TRUE);
         dm->SetPwrMgmtState(PWR_MGMT_ON);
         pm->OnActivity(); // counter 0, not dimmed
         switches.clear();
