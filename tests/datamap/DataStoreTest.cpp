@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -394,14 +395,35 @@ void BlockingWriter(CDataStore&)
     g_writerCv.wait(lock, [] { return g_release; });
 }
 
+// Waits (bounded) until the writer has run n times.
+bool WritesReach(int n)
+{
+    std::unique_lock lock(g_writerLock);
+    return g_writerCv.wait_for(lock, std::chrono::seconds(20), [n] { return g_writes >= n; });
+}
+
 TEST_F(DataStoreTest, SaveRequestsWhileOneIsPendingAreLost)
 {
-    CDataStore::SetFileWriter(&BlockingWriter);
-    store().RequestSave();
     {
         std::unique_lock lock(g_writerLock);
-        g_writerCv.wait(lock, [] { return g_writes == 1; });
+        g_writes = 0;
+        g_release = false;
     }
+    CDataStore::SetFileWriter(&BlockingWriter);
+    struct PutBack
+    {
+        ~PutBack()
+        {
+            {
+                std::unique_lock lock(g_writerLock);
+                g_release = true;
+            }
+            g_writerCv.notify_all();
+            CDataStore::SetFileWriter(nullptr);
+        }
+    } putBack;
+    store().RequestSave();
+    ASSERT_TRUE(WritesReach(1));
     // The writer is busy: one request is kept, the next is lost.
     store().Save();
     store().Save();
@@ -410,17 +432,10 @@ TEST_F(DataStoreTest, SaveRequestsWhileOneIsPendingAreLost)
         g_release = true;
     }
     g_writerCv.notify_all();
-    {
-        std::unique_lock lock(g_writerLock);
-        g_writerCv.wait(lock, [] { return g_writes == 2; });
-    }
+    ASSERT_TRUE(WritesReach(2));
     // One more request runs once more: three in all, the lost request made none.
     store().RequestSave();
-    {
-        std::unique_lock lock(g_writerLock);
-        g_writerCv.wait(lock, [] { return g_writes >= 3; });
-    }
-    CDataStore::SetFileWriter(nullptr);
+    ASSERT_TRUE(WritesReach(3));
     std::unique_lock lock(g_writerLock);
     EXPECT_EQ(g_writes, 3);
 }
