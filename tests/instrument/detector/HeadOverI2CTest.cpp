@@ -1,5 +1,6 @@
 // Heads authored as descriptions, served by the simulated board's head EEPROM and
 // read by the record over the simulated I2C bus.
+#include "HeadRecords.h"
 #include "board/Board.h"
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
@@ -28,6 +29,7 @@ protected:
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Flash");
         platform::fs::SetDataRoot(root);
+        ForgetHeadRecords(); // a head an earlier run read would not be read or saved again
     }
     void TearDown() override
     {

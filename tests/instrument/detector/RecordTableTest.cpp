@@ -1,6 +1,7 @@
 // Five records per channel: recognition of a head plugged in again, slot reuse, and
 // the remembered settings with their dirty rule.
 #include "FakeEeprom.h"
+#include "HeadRecords.h"
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
 #include "platform/fs/FileSystem.h"
@@ -25,10 +26,7 @@ protected:
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Flash");
         platform::fs::SetDataRoot(root);
-        // Every slot forgets its head, and the slot counter starts over, as at power-on.
-        for (BYTE ch = 0; ch < CDetectorData::kChannels; ++ch)
-            for (int slot = CDetectorData::kSlots - 1; slot >= 0; --slot)
-                CDetectorData::CreateRecord(ch, static_cast<BYTE>(slot));
+        ForgetHeadRecords();
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
