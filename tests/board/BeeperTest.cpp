@@ -1,5 +1,6 @@
 // The FPGA interface's beeper thread against the simulated board's beeper line.
 #include "board/Board.h"
+#include "support/Eventually.h"
 #include "datamap/DataManager.h"
 #include "instrument/FPGAInterface.h"
 
@@ -11,20 +12,10 @@
 #include <chrono>
 #include <thread>
 
+using testsupport::Eventually;
+
 namespace
 {
-// Polls a condition that another thread makes true; the deadline only stops a hang.
-template <class F> bool Eventually(F cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 class Beeper : public ::testing::Test
 {
 protected:

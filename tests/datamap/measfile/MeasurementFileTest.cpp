@@ -1,6 +1,7 @@
 // The measurement file: its text, the name search, the status-line texts of each
 // outcome with their 1000 ms, and saves served by the stores' own threads.
 #include "MeasFileFixture.h"
+#include "support/Eventually.h"
 
 #include "datamap/MeasurementFile.h"
 
@@ -12,6 +13,8 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+using testsupport::Eventually;
 
 namespace
 {
@@ -271,22 +274,11 @@ TEST_F(MeasurementFileTest, TheSavedTextIsTheOneShownWhenTheSaveStarted)
 
 // ---- saves served by the stores' save threads, with the writer the stores come with
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 TEST_F(MeasurementFileTest, SaveRequestIsServedByTheStoresOwnThread)
 {
     Record({0.5f});
     Store().RequestSave();
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(Eventually(
         [&] {
             return EndsWith(Read(0), "5.000000E-01\r\nEnd of Data\r\n") &&
                    dm->GetHintText() == L"Ready";
@@ -309,7 +301,7 @@ TEST_F(MeasurementFileTest, BothChannelsSavingAtOnceGetAFileEach)
         Store(1).RequestSave();
         const std::string one = "End of Header\r\n1.000000E+00\r\nEnd of Data\r\n";
         const std::string two = "End of Header\r\n2.000000E+00\r\nEnd of Data\r\n";
-        ASSERT_TRUE(WaitUntil(
+        ASSERT_TRUE(Eventually(
             [&]
             {
                 const std::string a = Read(0), b = Read(1);

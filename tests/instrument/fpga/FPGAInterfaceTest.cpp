@@ -1,5 +1,6 @@
 // The program's FPGA interface driving the simulated board's FPGA.
 #include "instrument/FPGAInterface.h"
+#include "support/Eventually.h"
 #include "board/Board.h"
 #include "datamap/DataManager.h"
 
@@ -10,6 +11,8 @@
 
 #include <chrono>
 #include <thread>
+
+using testsupport::Eventually;
 
 namespace
 {
@@ -43,17 +46,6 @@ public:
     }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);
-
-template <class F> bool Eventually(F cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class FpgaTest : public ::testing::Test
 {

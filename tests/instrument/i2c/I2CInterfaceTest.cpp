@@ -1,5 +1,6 @@
 // The program's I2C interface driving the simulated board's I2C unit and devices.
 #include "instrument/I2CInterface.h"
+#include "support/Eventually.h"
 #include "board/Board.h"
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+
+using testsupport::Eventually;
 
 namespace
 {
@@ -42,17 +45,6 @@ public:
     }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);
-
-template <class F> bool Eventually(F cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 std::vector<std::uint8_t> Addresses(const std::vector<board::I2cBus::Message>& log)
 {

@@ -1,4 +1,5 @@
 #include "tests/instrument/measure/Rig.h"
+#include "support/Eventually.h"
 
 #include "datamap/DataStore.h"
 
@@ -13,6 +14,8 @@
 using measure_rig::ChannelSetup;
 using measure_rig::Cw;
 using measure_rig::Rig;
+
+using testsupport::Eventually;
 
 namespace
 {
@@ -445,19 +448,6 @@ TEST(HeartbeatDetail, FullStoreGetsItsStatisticsWithHousekeeping)
 
 namespace
 {
-// Waits (real time, bounded) until done() holds; the checks never depend on how long.
-template <class F> bool Eventually(F done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 TEST(RealTime, BothChannelsFollowTheLight)
 {
     Rig rig;

@@ -1,6 +1,7 @@
 // The save check of the measurement engine drives the savers: lock-step interrupts on
 // the simulated board.
 #include "instrument/measure/Rig.h"
+#include "support/Eventually.h"
 
 #include "instrument/FlashInterface.h"
 #include "instrument/SaveToFlash.h"
@@ -13,19 +14,10 @@
 #include <filesystem>
 #include <thread>
 
+using testsupport::Eventually;
+
 namespace
 {
-template <class F> bool Eventually(F cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 bool Idle(CSaveToFlash* s, DWORD saves)
 {
     return Eventually([&] { return s->GetSaveCount() >= saves && s->IsWaiting(); });

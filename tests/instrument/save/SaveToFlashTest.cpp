@@ -1,4 +1,5 @@
 #include "instrument/SaveToFlash.h"
+#include "support/Eventually.h"
 
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
@@ -19,21 +20,11 @@
 #include <mutex>
 #include <thread>
 
+using testsupport::Eventually;
+
 namespace
 {
 constexpr auto kLimit = std::chrono::seconds(20);
-
-// Spins (no sleeping) until cond holds or the limit passes.
-template <class F> bool Eventually(F cond)
-{
-    const auto end = std::chrono::steady_clock::now() + kLimit;
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // The shell's view-priority hook is the last step of every save: the fixture holds a
 // save there until the test lets it go, and counts the saves that reached it.

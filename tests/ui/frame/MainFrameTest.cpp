@@ -1,6 +1,7 @@
 // The application's start-up, the main frame's view switching, colour schemes and its
 // display-update thread.
 #include "ShellFixture.h"
+#include "support/Eventually.h"
 
 #include "instrument/FlashInterface.h"
 #include "ui/shell/ViewMessages.h"
@@ -11,6 +12,8 @@
 #include <thread>
 
 using namespace shelltest;
+
+using testsupport::Eventually;
 
 namespace
 {
@@ -35,17 +38,6 @@ PMControl* NoteStartup(CPMView& view, const CXMLControl& rec, const CRect& r)
                        " frame=" + (GetMainFrame() ? "1" : "0");
     Log("view " + std::to_string(view.GetViewID()));
     return MakeControl(view, rec, r);
-}
-
-template <class F> bool Eventually(F cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 const std::string kFourViews = Doc(
