@@ -1,6 +1,7 @@
 // The application's start-up, the main frame's view switching, colour schemes and its
 // display-update thread.
 #include "ShellFixture.h"
+#include "support/ShippedFiles.h"
 #include "support/Eventually.h"
 
 #include "instrument/FlashInterface.h"
@@ -442,10 +443,7 @@ TEST_F(ShippedScreensTest, StartsAndHoldsEveryViewTheProgramSwitchesTo)
     std::filesystem::create_directories(m_dir / "Windows");
     std::filesystem::copy_file(std::string(ZE_SOURCE_DIR) + "/data/Windows/Splash.bmp",
                                m_dir / "Windows" / "Splash.bmp");
-    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    CMainFrame* f = Start(text.str());
+    CMainFrame* f = Start(testsupport::ShippedScreens());
     ASSERT_NE(f, nullptr) << (platform::gui::probe::MessageBoxes().empty()
                                   ? ""
                                   : platform::gui::probe::MessageBoxes()[0].text.ToUtf8());

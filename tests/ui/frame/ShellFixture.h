@@ -3,6 +3,7 @@
 // holding the screen description under test, an application object whose last start-up
 // step is recorded, and a control class that logs what the view does to it.
 #include "board/Board.h"
+#include "support/ShippedFiles.h"
 #include "datamap/DataManager.h"
 #include "datamap/QuorException.h"
 #include "instrument/FPGAInterface.h"
@@ -270,12 +271,6 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
 
-    // The screen description the program ships.
-    static std::string ShippedScreens()
-    {
-        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // An identity file whose model makes a one-channel instrument.
     void WriteOneChannelIdentity()
     {

@@ -1,6 +1,7 @@
 // Soft keys: creation from the record, states, groups and pages, the keys that follow the
 // data map, the edit-focus message, and the keypad lights.
 #include "ui/controls/SoftKeys.h"
+#include "support/ShippedFiles.h"
 #include "ui/controls/ButtonManager.h"
 #include "ui/keys/KeysFixture.h"
 
@@ -312,10 +313,7 @@ TEST_F(SoftKeysTest, KeypadLightFollowsTheCurrentBrightness)
 
 TEST_F(SoftKeysTest, ShippedRangeModeKeyTogglesAutoRange)
 {
-    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    m_frame = Start(text.str());
+    m_frame = Start(testsupport::ShippedScreens());
     ASSERT_NE(m_frame, nullptr);
     ASSERT_EQ(m_frame->SwitchView(100), 100);
     CPMView* v = m_frame->GetCurrentView();

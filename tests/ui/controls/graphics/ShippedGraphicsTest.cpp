@@ -1,6 +1,7 @@
 // The graphics on the shipped screens: every type is there, each view shows a reading,
 // and a picture of each is saved for review (build/<config>/screens).
 #include "GraphicsFixture.h"
+#include "support/ShippedFiles.h"
 
 #include "ui/controls/SoftKey.h"
 #include "ui/controls/graphics/AmpliBar.h"
@@ -26,10 +27,7 @@ protected:
         CDataManager::GetInstance()->SetPwrMgmtState(PWR_MGMT_ON);
         SetRange(0.002f, UNITS_WATTS);
         SetReading(0, 0.0012f);
-        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        m_frame = Start(text.str());
+        m_frame = Start(testsupport::ShippedScreens());
         ASSERT_NE(m_frame, nullptr);
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 // The shipped screen description's start-up, standby, chart and gauge views as the
 // instrument shows them, saved as PNG for review.
 #include "MeterChartFixture.h"
+#include "support/ShippedFiles.h"
 
 #include "datamap/DataStore.h"
 #include "platform/gui/Bmp.h"
@@ -38,10 +39,7 @@ protected:
     }
     CMainFrame* StartShipped()
     {
-        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        m_frame = Start(text.str());
+        m_frame = Start(testsupport::ShippedScreens());
         return m_frame;
     }
     CPMView* Show(int view)

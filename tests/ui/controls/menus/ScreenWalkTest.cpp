@@ -2,6 +2,7 @@
 // home view: every view is reached, shows without an error, and has a key back toward
 // home. And every type of the factory's tables is used by the file.
 #include "SettingMenuFixture.h"
+#include "support/ShippedFiles.h"
 
 #include "instrument/PowerManagement.h"
 #include "platform/kernel/Debug.h"
@@ -111,7 +112,7 @@ protected:
     {
         if (channels == 1) WriteOneChannelIdentity();
         m_makers.UseProgramMakers();
-        m_frame = Start(ShippedScreens());
+        m_frame = Start(testsupport::ShippedScreens());
         if (m_frame) m_frame->SwitchView(101);
         platform::gui::PumpMessages();
         TakeLines();
@@ -317,7 +318,7 @@ TEST_F(ScreenWalkTest, EveryBuiltTypeOfTheFactoryIsUsedByTheShippedFile)
     for (int channels : {1, 2})
     {
         CXMLReader reader;
-        reader.LoadText(ShippedScreens(), channels);
+        reader.LoadText(testsupport::ShippedScreens(), channels);
         for (const auto& v : reader.GetViews())
         {
             for (const auto& c : v->controls)

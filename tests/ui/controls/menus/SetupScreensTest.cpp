@@ -2,6 +2,7 @@
 // each with its menus, a way back on Esc, and a setting changed by keys alone. The
 // pictures go to the build's screens folder.
 #include "SettingMenuFixture.h"
+#include "support/ShippedFiles.h"
 
 #include "ui/controls/edit/EditFixture.h"
 #include "ui/controls/menus/DisplayMenus.h"
@@ -20,7 +21,7 @@ protected:
     {
         for (int type : TestMakers::kControlTypes) // the program's own labels and readings
             view_factory::OverrideControlMaker(type, m_makers.Original(type));
-        m_frame = Start(ShippedScreens());
+        m_frame = Start(testsupport::ShippedScreens());
         if (m_frame) m_frame->SwitchView(101);
         platform::gui::PumpMessages();
         TakeLines();

@@ -2,6 +2,7 @@
 // executive did for the front panel's lines (its channel for source 2, the data map's
 // wavelength, errors), the user wavelengths and what the lists show.
 #include "ui/controls/edit/EditFixture.h"
+#include "support/ShippedFiles.h"
 #include "ui/keys/KeysFixture.h"
 
 #include "remote/ErrorQueue.h"
@@ -78,10 +79,7 @@ protected:
     // executive's channel for the front panel starts on the other channel.
     CWLMenus* Show(int ch, int wl)
     {
-        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        m_frame = Start(text.str());
+        m_frame = Start(testsupport::ShippedScreens());
         if (!m_frame) return nullptr;
         DM()->SetAnalogChan(2);
         DM()->SetCurrentChannel(ch);

@@ -1,6 +1,7 @@
 // The shipped field views: reached from the system setup view, each leading to the others
 // and home, every field showing its setting; the pictures go to the build's screens folder.
 #include "PopupFixture.h"
+#include "support/ShippedFiles.h"
 #include "ui/controls/menus/SettingMenuFixture.h"
 
 #include "ui/controls/popups/ChoicePopups.h"
@@ -40,10 +41,7 @@ protected:
             view_factory::OverrideControlMaker(type, m_makers.Original(type));
         for (int type : shelltest::TestMakers::kPopupTypes)
             view_factory::OverridePopupMaker(type, m_makers.OriginalPopup(type));
-        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        m_frame = Start(text.str());
+        m_frame = Start(testsupport::ShippedScreens());
         if (m_frame) m_frame->SwitchView(101);
         platform::gui::PumpMessages();
         return m_frame;

@@ -115,7 +115,7 @@ TEST_P(FieldFitTest, EveryTextAReadoutCanShowFitsItsField)
     const int channels = GetParam();
     if (channels == 1) WriteOneChannelIdentity();
     m_makers.UseProgramMakers();
-    m_frame = Start(ShippedScreens());
+    m_frame = Start(testsupport::ShippedScreens());
     ASSERT_NE(m_frame, nullptr);
     ASSERT_EQ(CDataManager::GetInstance()->GetAnalogChan(), channels);
     std::vector<Misfit> misfits;

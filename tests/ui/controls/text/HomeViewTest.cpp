@@ -1,6 +1,7 @@
 // The shipped screens with readings: each read-out drawn where the description puts it,
 // on one- and two-channel instruments. The screens are saved as PNGs in the build folder.
 #include "ReadoutFixture.h"
+#include "support/ShippedFiles.h"
 
 #include "ui/controls/SoftKey.h"
 #include "ui/controls/text/LabelReadouts.h"
@@ -14,14 +15,6 @@ namespace probe = platform::gui::probe;
 
 namespace
 {
-std::string Shipped()
-{
-    std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string ScreenPng(const std::string& name)
 {
     auto dir = std::filesystem::path(ZE_APP_BINARY).parent_path().parent_path() / "screens";
@@ -46,7 +39,7 @@ protected:
         if (channels == 1)
             std::ofstream(m_dir / "Flash" / "UsrCfg0.txt", std::ios::binary)
                 << "[SYSTEM]\r\nModel:\t1919\r\nEnd of File\r\n";
-        m_frame = Start(Shipped());
+        m_frame = Start(testsupport::ShippedScreens());
         if (!m_frame) return nullptr;
         EXPECT_EQ(CDataManager::GetInstance()->GetAnalogChan(), channels);
         m_frame->SwitchView(100);
@@ -263,7 +256,7 @@ TEST_F(OtherViewsTest, StatisticsAndReferenceViews)
     dm->SetRefUnitPrefixIndex(0, 4);
     dm->SetRefUnits(0, UNITS_WATTS);
     dm->SetResponsivity(0, 0.5f);
-    m_frame = Start(Shipped());
+    m_frame = Start(testsupport::ShippedScreens());
     ASSERT_NE(m_frame, nullptr);
 
     m_frame->SwitchView(112);
@@ -291,7 +284,7 @@ TEST_F(OtherViewsTest, StatisticsAndReferenceViews)
 // one channel count).
 TEST(ShippedScreens, UseEveryReadingAndLabelReadout)
 {
-    const std::string xml = Shipped();
+    const std::string xml = testsupport::ShippedScreens();
     for (const char* type : {"POWERDISPLAY",     "POWERMAXDISPLAY",
                              "POWERMINDISPLAY",  "POWERRGEDISPLAY",
                              "POWERMEANDISPLAY", "POWERSTDEVDISPLAY",
@@ -320,7 +313,7 @@ protected:
         SetPrecision(0, 4);
         SetReading(0, 0.0012f);
         m_makers.UseProgramMakers();
-        m_frame = Start(Shipped());
+        m_frame = Start(testsupport::ShippedScreens());
         ASSERT_NE(m_frame, nullptr);
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 // The shipped screen description's status strip, information and detector views, drawn
 // with heads on both channels; the pictures go to the build's screens folder.
 #include "StatusFixture.h"
+#include "support/ShippedFiles.h"
 
 #include "datamap/Version.h"
 #include "ui/controls/SoftKey.h"
@@ -23,10 +24,7 @@ protected:
     CMainFrame* StartShipped()
     {
         view_factory::OverrideSoftKeyMaker(0, &::MakeSoftKey); // the fixture restores its own
-        std::ifstream in(std::string(ZE_SOURCE_DIR) + "/data/Flash/XMLFile1.xml", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        m_frame = Start(text.str());
+        m_frame = Start(testsupport::ShippedScreens());
         return m_frame;
     }
     // The text drawn inside r of the screen.
