@@ -45,37 +45,7 @@ protected:
         // As at start-up: the bus set up, the expanders at their defaults.
         CI2CInterface::GetInstance()->ResetExpanders(0);
         CI2CInterface::GetInstance()->ResetExpanders(1);
-        CCommandExecutive* e = Executive();
-        struct
-        {
-            const wchar_t* path;
-            CCommand* command;
-        } const rows[] = {
-            {L"PM:AMP:MODE", new CAmpMode},
-            {L"PM:AMP:U22", new CAmpU22},
-            {L"PM:AMP:U23", new CAmpU23},
-            {L"PM:AMP:U25", new CAmpU25},
-            {L"PM:AMP:U26", new CAmpU26},
-            {L"PM:CAL:PN", new CABdPartNum},
-            {L"PM:CAL:RN", new CABdRevNum},
-            {L"PM:CAL:SN", new CABdSerNum},
-            {L"PM:CAL:DATE", new CABdCalDate},
-            {L"PM:CAL:STATE", new CABdCalState},
-            {L"PM:CAL:READY", new CABdCalReady},
-            {L"PM:CAL:U54A", new CABdTrimU54A},
-            {L"PM:CAL:U54B", new CABdTrimU54B},
-            {L"PM:CAL:VA", new CABdVoltAmp},
-            {L"PM:CAL:IA", new CABdCurrAmp},
-            {L"PM:CAL:EE_READ", new AnalogCardEEpromRead},
-            {L"PM:CAL:SAVE", new CABdCalSave},
-            {L"PM:CAL:WR_ALL_AM_EE", new CABdCalWriteAllAnalogEeprom},
-            {L"PM:CAL:RAM_READ", new CABdCalData},
-            {L"PM:CAL:ADC", new CABdADC},
-            {L"PM:CAL:DEFAULT", new CABdCalDflt},
-            {L"PM:CAL:PULSE", new CPlsCalGain},
-        };
-        for (const auto& r : rows)
-            e->AddCommand(CString(r.path), r.command);
+        Executive(); // with the keyword table and the recording sinks
     }
     static void TearDownTestSuite()
     {

@@ -33,18 +33,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = remote_test::FreshDataFolder("ze_datastore_commands", "Hard Disk");
-        using store_test::Register;
-        Register({L"PM:DS:BUF", L"PM:DS:BUFFER"}, new CBuffer);
-        Register({L"PM:DS:EN", L"PM:DS:ENABLE"}, new CBufferEnable);
-        Register({L"PM:DS:SIZE"}, new CBufferSize);
-        Register({L"PM:DS:INT", L"PM:DS:INTERVAL"}, new CBufferInterval);
-        Register({L"PM:DS:CL", L"PM:DS:CLEAR"}, new CBufferClear);
-        Register({L"PM:DS:C", L"PM:DS:COUNT"}, new CBufferCount);
-        Register({L"PM:DS:UNIT", L"PM:DS:UNITS"}, new CBufferUnits);
-        Register({L"PM:DS:SAVEBUFFER", L"PM:DS:BUFFERSAVE"}, new CBufferSave);
-        Register({L"PM:DS:GET"}, new CBufferGet);
-        Register({L"PM:DS:START"}, new CBufferStart);
-        Register({L"PM:DS:STOP"}, new CBufferStop);
+        remote_test::Executive(); // with the keyword table and the recording sinks
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_dir); }
 

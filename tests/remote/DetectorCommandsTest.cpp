@@ -36,39 +36,6 @@ CDataManager* DM()
 
 CStreamPower* g_stream = nullptr;
 
-void RegisterOnce()
-{
-    static const bool registered = []
-    {
-        g_stream = new CStreamPower;
-        auto* predict = new CPredictThermopile;
-        auto* autoscale = new CAutoscaleThermopile;
-        auto* backlight = new CBacklightACPower;
-        const std::pair<const wchar_t*, CCommand*> commands[] = {
-            {L"PM:DET:TYPE", new CDetType},
-            {L"PM:DET:IMAGE", new CDetImage},
-            {L"PM:DET:TIME:CNST", new CDetTimeConstant},
-            {L"PM:DET:TIME:RISE", new CDetRiseTime},
-            {L"PM:DET:TIME:FALL", new CDetFallTime},
-            {L"PM:DET:TIME:DLY", new CDetTimeDelay},
-            {L"PM:STREAM", g_stream},
-            {L"PM:RMS:FREQ", new CRMSCutoffFreq},
-            {L"PM:RMS:TIME", new CRMSWindowSize},
-            {L"PM:THERM:PREDICT", predict},
-            {L"PM:THERMOPILE:PREDICT", predict},
-            {L"PM:THERM:AUTOSCALE", autoscale},
-            {L"PM:THERMOPILE:AUTOSCALE", autoscale},
-            {L"PM:AC:BACKLIGHT", backlight},
-            {L"PM:AC:BL", backlight},
-            {L"PM:MEAS:TIMEOUT", new CMeasurementTimeout},
-        };
-        for (const auto& [path, command] : commands)
-            Executive()->AddCommand(CString(path), command);
-        return true;
-    }();
-    (void)registered;
-}
-
 // The keys these commands change, back to the data map's defaults.
 void Defaults()
 {
@@ -97,8 +64,8 @@ protected:
         platform::clock::SetSimulated(true);
         s_board = new board::Board();
         s_board->Attach();
-        Executive();
-        RegisterOnce();
+        g_stream = dynamic_cast<CStreamPower*>(remote_test::RegisteredCommand(L"PM:STREAM"));
+        ASSERT_NE(g_stream, nullptr);
     }
     static void TearDownTestSuite()
     {

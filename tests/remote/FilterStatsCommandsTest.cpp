@@ -35,21 +35,7 @@ protected:
         s_board = new board::Board();
         s_board->Attach();
         CI2CInterface::GetInstance()->ResetExpanders(0);
-        using store_test::Register;
-        Register({L"PM:ANLGFILT", L"PM:ANALOGFILTER"}, new CAnalFilt);
-        Register({L"PM:DIGFILT", L"PM:DIGITALFILTER"}, new CDigFilt);
-        Register({L"PM:ANLG:OUT", L"PM:ANALOG:OUT"}, new CAnalogOut);
-        Register({L"PM:ANLG:IMP", L"PM:ANALOG:IMP"}, new CAnalogImpedance);
-        Register({L"PM:STAT:MAX"}, new CStatsMax);
-        Register({L"PM:STAT:MIN"}, new CStatsMin);
-        Register({L"PM:STAT:MAXMIN"}, new CStatsMaxMin);
-        Register({L"PM:STAT:MEAN"}, new CStatsMean);
-        Register({L"PM:STAT:SDEV", L"PM:STAT:SDEVIATION"}, new CStatsSDev);
-        Register({L"PM:STAT:TYPE"}, new CStatsTypeSelection);
-        Register({L"PM:STAT:CLEAR"}, new CStatsClear);
-        Register({L"PM:REF:VAL", L"PM:REF:VALUE"}, new CRefValue);
-        Register({L"PM:REF:STO", L"PM:REF:STORE"}, new CRefStore);
-        Register({L"PM:T", L"PM:TEMP"}, new CDetTemp);
+        remote_test::Executive(); // with the keyword table and the recording sinks
     }
     static void TearDownTestSuite()
     {

@@ -55,18 +55,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = fs::temp_directory_path() / ("ze_flash_commands_" + std::to_string(getpid()));
-        CCommandExecutive* e = Executive();
-        e->AddCommand(CString(L"PM:FLASH:COPY_TXT_FILES"), new Save2ExtFlash);
-        e->AddCommand(CString(L"COPYTXT"), new Save2ExtFlash);
-        e->AddCommand(CString(L"APPCS"), new AppChecksumCmd);
-        e->AddCommand(CString(L"DIR"), new DirCmd);
-        e->AddCommand(CString(L"MFG:FLASH:ERASE_DISK"), new EraseInternalFlashDisk);
-        e->AddCommand(CString(L"MFG:FLASH:SPLASH"), new DownloadBootSplah);
-        e->AddCommand(CString(L"OP:BU"), new BackUp);
-        e->AddCommand(CString(L"MFG:FLASH:OS"), new COSDownload);
-        e->AddCommand(CString(L"MFG:FLASH:BOOT"), new CBootDownload);
-        e->AddCommand(CString(L"OP:FLASH:ID"), new FlashID);
-        e->AddCommand(CString(L"FID"), new FlashID);
+        Executive(); // with the keyword table and the recording sinks
     }
     void SetUp() override
     {

@@ -38,18 +38,7 @@ protected:
         s_dir = remote_test::FreshDataFolder("ze_mfg_commands");
         s_board = new board::Board();
         s_board->Attach();
-        CCommandExecutive* e = Executive();
-        e->AddCommand(CString(L"MFG:CAL:SN"), new CMfgInstrSerNum);
-        e->AddCommand(CString(L"MFG:CAL:MODEL"), new CMfgInstrModel);
-        e->AddCommand(CString(L"MFG:COMSTAT"), new CMfgComstat);
-        e->AddCommand(CString(L"MEM:READ"), new CMemoryRead);
-        e->AddCommand(CString(L"MEM:WRITE"), new CMemoryWrite);
-        e->AddCommand(CString(L"DIG:IDN"), new CDigBdVersion);
-        e->AddCommand(CString(L"AMP:IDN"), new CAmpBdVersion);
-        e->AddCommand(CString(L"OP:DEBUG:EN"), new EnableIlDebug);
-        e->AddCommand(CString(L"DBGEN"), new EnableIlDebug);
-        e->AddCommand(CString(L"PM:VERSION"), new AppVersion);
-        e->AddCommand(CString(L"VF"), new AppVersion);
+        Executive(); // with the keyword table and the recording sinks
     }
     static void TearDownTestSuite()
     {

@@ -1,4 +1,5 @@
 #include "RemoteTestSupport.h"
+#include "remote/CommandTree.h"
 
 #include "datamap/DataManager.h"
 #include "remote/ErrorQueue.h"
@@ -102,6 +103,14 @@ CCommandExecutive* Executive()
         return CCommandExecutive::GetInstance();
     }();
     return e;
+}
+
+CCommand* RegisteredCommand(const wchar_t* path)
+{
+    CCommandExecutive* e = Executive();
+    CFolderElement* current = e->GetRoot();
+    CCommand* c = FindInTree(e->GetRoot(), current, CString(path), e->GetBadCommand());
+    return c == e->GetBadCommand() ? nullptr : c;
 }
 
 RecordingSink& Sink(int source)

@@ -35,8 +35,11 @@ public:
 
 namespace remote_test
 {
-// The executive, created on first use with the recording sinks.
+// The executive, created on first use with the recording sinks; its commands are the
+// keyword table's, as in the program.
 CCommandExecutive* Executive();
+// The command the executive runs for a full keyword path ("PM:STREAM"), or null.
+CCommand* RegisteredCommand(const wchar_t* path);
 RecordingSink& Sink(int source);
 void ClearSinks();
 void SetEcho(bool on);

@@ -157,9 +157,7 @@ protected:
     {
         s_board = new board::Board();
         s_board->Attach();
-        static bool registered = false;
-        if (!registered) Executive()->AddCommand(CString(L"OP:DI"), new CImage);
-        registered = true;
+        Executive(); // with the keyword table and the recording sinks
     }
     static void TearDownTestSuite()
     {

@@ -19,13 +19,6 @@ namespace store_test
 using Replies = std::vector<std::wstring>;
 using Errors = std::vector<int>;
 
-// One object of the class under every form, as the keyword table registers it.
-inline void Register(std::initializer_list<const wchar_t*> forms, CCommand* command)
-{
-    for (const wchar_t* form : forms)
-        remote_test::Executive()->AddCommand(CString(form), command);
-}
-
 // The replies a line from a source leaves on COM2, and the errors it queued.
 inline std::pair<Replies, Errors> Line(const wchar_t* line, int source = COMM_PORT_COM2)
 {

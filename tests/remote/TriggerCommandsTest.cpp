@@ -28,21 +28,7 @@ protected:
     {
         s_board = new board::Board();
         s_board->Attach();
-        static const bool registered = []
-        {
-            const std::pair<const wchar_t*, CCommand*> commands[] = {
-                {L"PM:TRIG:EXT", new CTrigExt},         {L"PM:TRIG:EDGE", new CTrigEdge},
-                {L"PM:TRIG:HOLD", new CTrigHoldoff},    {L"PM:TRIG:START", new CTrigStart},
-                {L"PM:TRIG:STOP", new CTrigStop},       {L"PM:TRIG:STATE", new CTrigState},
-                {L"PM:TRIG:VALUE", new CTrigStopValue}, {L"PM:TRIG:TIME", new CTrigStopTime},
-            };
-            for (const auto& [path, command] : commands)
-                Executive()->AddCommand(CString(path), command);
-            Executive()->AddCommand(CString(L"PM:TRIG:EXTERNAL"), commands[0].second);
-            Executive()->AddCommand(CString(L"PM:TRIG:HOLDOFF"), commands[2].second);
-            return true;
-        }();
-        (void)registered;
+        Executive(); // with the keyword table and the recording sinks
     }
     static void TearDownTestSuite()
     {
