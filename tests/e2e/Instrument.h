@@ -16,6 +16,7 @@
 #include <memory>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -314,11 +315,25 @@ public:
         return line;
     }
 
-    // Sends a line ended by CR and returns the reply line (a port without echo).
+    // Sends a line ended by CR and returns the reply line (a port without echo). Whatever
+    // was waiting before the line went out was not asked for by it: it throws (failing the
+    // test or the benchmark), so the line read is only ever the reply to this line.
     std::string Query(const std::string& line)
     {
+        const std::string unasked = Drain();
+        if (!unasked.empty())
+            throw std::runtime_error("unasked output before \"" + line + "\": \"" + unasked + "\"");
         Send(line + "\r");
         return Line();
+    }
+
+    // Takes and returns everything that has arrived, without waiting.
+    std::string Drain()
+    {
+        Fill(Clock::now());
+        std::string out;
+        out.swap(m_pending);
+        return out;
     }
 
     // Whatever has arrived so far, without waiting.
