@@ -1,9 +1,6 @@
 #include "platform/gui/Probe.h"
 
-#include "platform/gui/Backend.h"
 #include "platform/gui/Surface.h"
-#include "platform/gui/Wnd.h"
-#include "platform/kernel/Debug.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,12 +9,6 @@
 
 namespace platform::gui::probe
 {
-namespace
-{
-std::mutex g_boxMutex;
-std::vector<MessageBoxRecord> g_boxes;
-} // namespace
-
 bool SavePng(const std::string& path)
 {
     return SavePng(path, Screen()->Bounds());
@@ -135,39 +126,10 @@ bool FindText(const CString& s, CRect* box)
     return false;
 }
 
-std::vector<MessageBoxRecord> MessageBoxes()
-{
-    std::lock_guard lk(g_boxMutex);
-    return g_boxes;
-}
-
-void ClearMessageBoxes()
-{
-    std::lock_guard lk(g_boxMutex);
-    g_boxes.clear();
-}
-
 void ClearScreen(COLORREF c)
 {
     auto s = Screen();
     s->FillRect(s->Bounds(), c, s->Bounds());
     s->ForgetTexts(s->Bounds());
 }
-
-void RecordMessageBox(const MessageBoxRecord& r)
-{
-    std::lock_guard lk(g_boxMutex);
-    g_boxes.push_back(r);
-}
 } // namespace platform::gui::probe
-
-int MessageBox(HWND, LPCTSTR text, LPCTSTR caption, UINT type)
-{
-    platform::gui::probe::MessageBoxRecord r{CString(caption ? caption : L""),
-                                             CString(text ? text : L""), type};
-    platform::gui::probe::RecordMessageBox(r);
-    platform::debug::Line(L"MessageBox " + r.caption.str() + L": " + r.text.str());
-    if (auto* b = platform::gui::GetBackend()) b->ShowMessage(r.caption, r.text);
-    UINT kind = type & MB_TYPEMASK;
-    return kind == MB_YESNO || kind == 3 /* yes-no-cancel */ ? IDYES : IDOK;
-}

@@ -2,6 +2,7 @@
 // Test helpers: the frame buffer as PNG, pixel and text probes, and the message boxes
 // shown so far (headless message boxes return at once; tests read what they said).
 #include "platform/gui/GuiTypes.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/text/CString.h"
 
 #include <string>
@@ -35,16 +36,9 @@ CString TextIn(const CRect& r);
 // Whether a visible text equals s; its box in box when given.
 bool FindText(const CString& s, CRect* box = nullptr);
 
-struct MessageBoxRecord
-{
-    CString caption;
-    CString text;
-    UINT type = 0;
-};
-std::vector<MessageBoxRecord> MessageBoxes();
-void ClearMessageBoxes();
-
-void RecordMessageBox(const MessageBoxRecord& r);
+using platform::gui::ClearMessageBoxes;
+using platform::gui::MessageBoxes;
+using platform::gui::MessageBoxRecord;
 
 // Clears the frame buffer to c and forgets its texts.
 void ClearScreen(COLORREF c = 0);
