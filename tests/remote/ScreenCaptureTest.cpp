@@ -4,12 +4,12 @@
 #include "cegui/dcdraw.h"
 #include "datamap/DataManager.h"
 #include "platform/gui/Gdi.h"
-#include "platform/gui/Probe.h"
 #include "platform/kernel/Debug.h"
 #include "remote/ErrorQueue.h"
 #include "remote/ErrorReply.h"
 #include "remote/commands/ImageCommand.h"
 #include "remote/commands/ScreenCapture.h"
+#include "support/Probe.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/gui/Gui.h"
-#include "platform/gui/Probe.h"
 #include "platform/gui/Surface.h"
 #include "platform/kernel/Debug.h"
+#include "support/Probe.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the screen saved as PNG under the build folder for review.
 #include "ui/keys/KeysFixture.h"
 
-#include "platform/gui/Probe.h"
+#include "support/Probe.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "platform/gui/Probe.h"
+#include "support/Probe.h"
 
 #include "platform/gui/Surface.h"
 
