@@ -9,28 +9,19 @@
 #include <cfloat>
 #include <cmath>
 
+using readout::DM;
 using readout::FindInt;
+using readout::MapOf;
 
 namespace
 {
 constexpr int kT = 9; // the highest prefix index
-
-CDataManager* DM()
-{
-    return CDataManager::GetInstance();
-}
 
 int CurrentViewId()
 {
     CMainFrame* frame = GetMainFrame();
     CPMView* view = frame ? frame->GetCurrentView() : nullptr;
     return view ? view->GetViewID() : 0;
-}
-
-// The map a label reads: its own channel selector unless the table names one.
-int MapOf(int selector, int controlSelector)
-{
-    return DM()->GetChannel(selector < 0 ? controlSelector : selector);
 }
 
 // clang-format off

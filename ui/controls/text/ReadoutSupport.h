@@ -52,4 +52,15 @@ CString PrefixedUnit(int prefix, int unit);
 CString FixedFour(float v);
 // What a text read-out shows in place of a number it cannot form.
 constexpr const wchar_t* kNoReading = L"----";
+
+inline CDataManager* DM()
+{
+    return CDataManager::GetInstance();
+}
+
+// The map a label reads: its own channel selector unless the table names one.
+inline int MapOf(int selector, int controlSelector)
+{
+    return DM()->GetChannel(selector < 0 ? controlSelector : selector);
+}
 } // namespace readout
