@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
+using readout::DM;
 using status_format::MapOf;
 
 namespace
@@ -33,6 +34,23 @@ void CDetMdlDisplay::SetValue(BOOL bForce)
         text.TrimRight();
     }
     Show(text);
+}
+
+// ---------------------------------------------------------------- CSerialNumberDisplay
+
+int CSerialNumberDisplay::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CStatusText::OnCreate(cs) == -1) return -1;
+    SetText(L" ");
+    return 0;
+}
+
+void CSerialNumberDisplay::SetValue(BOOL bForce)
+{
+    const int ch = DM()->GetChannel(m_channel);
+    if (bForce) Forget(L" ");
+    CDetectorData* det = DM()->GetDetectorData(ch);
+    Show(DM()->GetDetPresent(ch) && det ? det->GetSerNumber() : CString(L"No Det."));
 }
 
 // ---------------------------------------------------------------- CDetDiaDisplay

@@ -1,6 +1,6 @@
 #pragma once
-// The detector head of the control's channel: model, size, temperature, and the unit of
-// the unscaled detector power.
+// The detector head of the control's channel: model, serial number, size, temperature, and
+// the unit of the unscaled detector power.
 #include "ui/controls/edit/OwnFloatEdit.h"
 #include "ui/controls/text/NumericDisplay.h"
 #include "ui/controls/text/StatusFormat.h"
@@ -14,6 +14,14 @@ public:
     CDetMdlDisplay() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
     using CStatusText::SetValue;
+};
+
+// The head's serial number, or "No Det.".
+class CSerialNumberDisplay : public CStatusText
+{
+public:
+    void SetValue(BOOL bForce) override;
+    int OnCreate(LPCREATESTRUCT cs) override;
 };
 
 // The head's sensor area in cm², or "No Det.".

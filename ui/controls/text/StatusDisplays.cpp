@@ -9,6 +9,8 @@
 #include <cmath>
 #include <iterator>
 
+using readout::DM;
+using readout::FindInt;
 using status_format::FindElement;
 using status_format::MapOf;
 using status_format::SetShown;
@@ -123,6 +125,31 @@ void CAttnStat::SetValue(BOOL bForce)
     m_last = state;
     SetText(state == 1 ? L"Attn. ON" : L"Attn. OFF");
     SetShown(*this, state == 1);
+}
+
+// ---------------------------------------------------------------- CTrigStat
+
+void CTrigStat::SetValue(BOOL bForce)
+{
+    const int ch = DM()->GetChannel(m_channel);
+    if (!m_state || !m_start || !m_stop || bForce)
+    {
+        m_state = {};
+        m_state = FindInt<enumTriggerState>(ch, L"TRIGSTATE", L"CTrigStat");
+        m_start = FindInt<enumTriggerStart>(ch, L"TRIGSTART", L"CTrigStat");
+        m_stop = FindInt<enumTriggerStop>(ch, L"TRIGSTOP", L"CTrigStat");
+        m_lastState = !m_state.Get();
+    }
+    const int state = m_state.Get();
+    if (state != m_lastState)
+    {
+        if (state == 0) Show(L"Armed");
+        if (state == 1) Show(L"Triggered");
+        m_lastState = state;
+    }
+    // Decided on every refresh, so that "Armed" blinks and a changed start or stop shows.
+    const bool triggers = m_start.Get() != 0 || m_stop.Get() != 0;
+    status_format::SetShown(*this, triggers && (DM()->GetBlinkPhase() || state == 1));
 }
 
 // ---------------------------------------------------------------- CFreqUnitDisplay

@@ -1,7 +1,7 @@
 #pragma once
 // The status flags of the measurement screens: channel letter, filter, run/hold,
-// attenuator and the frequency's unit. Each reads its keys on the display-update thread
-// and touches its window only when what it shows changes.
+// attenuator, trigger state and the frequency's unit. Each reads its keys on the
+// display-update thread and touches its window only when what it shows changes.
 #include "ui/controls/text/NumericDisplay.h"
 #include "ui/controls/text/StatusFormat.h"
 
@@ -61,6 +61,20 @@ public:
 
 private:
     int m_last = -1;
+};
+
+// "Armed" (blinking) or "Triggered" while a trigger start or stop is set.
+class CTrigStat : public CStatusText
+{
+public:
+    CTrigStat() : CStatusText(ELook::Boxed) {}
+    void SetValue(BOOL bForce) override;
+
+private:
+    readout::IntElement m_state;
+    readout::IntElement m_start;
+    readout::IntElement m_stop;
+    int m_lastState = -1;
 };
 
 // The prefix letter the frequency read-out chose, followed by "Hz".

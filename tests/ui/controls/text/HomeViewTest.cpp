@@ -4,7 +4,6 @@
 #include "support/ShippedFiles.h"
 
 #include "ui/controls/SoftKey.h"
-#include "ui/controls/text/LabelReadouts.h"
 #include "ui/controls/text/PowerDisplay.h"
 
 #include <sstream>

@@ -1,7 +1,17 @@
 // The label read-outs: data-map values in, texts and visibility out.
 #include "ReadoutFixture.h"
 
-#include "ui/controls/text/LabelReadouts.h"
+#include "ui/controls/text/CodeLabel.h"
+#include "ui/controls/text/DetectorDisplays.h"
+#include "ui/controls/text/MathDisplays.h"
+#include "ui/controls/text/ProgressInfo.h"
+#include "ui/controls/text/RangeDisplay.h"
+#include "ui/controls/text/RefValDisplay.h"
+#include "ui/controls/text/ResponsivityDisplay.h"
+#include "ui/controls/text/StatusDisplays.h"
+#include "ui/controls/text/UnitDisplays.h"
+#include "ui/controls/text/WLDisplay.h"
+#include "ui/controls/text/ZeroOffsetDisplay.h"
 
 using namespace readouttest;
 
