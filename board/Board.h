@@ -8,10 +8,14 @@
 #include "board/AcquisitionPages.h"
 #include "board/AnalogBoard.h"
 #include "board/BoardConfig.h"
+#include "board/ClockManager.h"
 #include "board/Fpga.h"
+#include "board/Gpio.h"
 #include "board/I2cUnit.h"
+#include "board/InterruptController.h"
 #include "board/KeypadLightDriver.h"
-#include "board/Peripherals.h"
+#include "board/OsTimer.h"
+#include "board/Pwm.h"
 
 #include "platform/mmio/Mmio.h"
 
