@@ -6,6 +6,7 @@
 #include "board/Acquisition.h"
 #include "board/Board.h"
 #include "board/BoardConfig.h"
+#include "board/BoardWatch.h"
 #include "board/HeadConfig.h"
 #include "board/NorFlash.h"
 #include "platform/fs/FileSystem.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv)
     {
         return failStart(opts.boardFile + ": " + e.what());
     }
+    // The bench follows the file while the program runs.
+    static board::BoardWatch watch(theBoard, acquisition, opts.boardFile);
     std::printf("ze6173app: data folder %s\n", opts.dataDir.c_str());
 
     std::signal(SIGINT, OnStopSignal);
@@ -206,6 +209,7 @@ int main(int argc, char** argv)
     }
 
     acquisition.StartRealTime();
+    watch.Start();
     // Runs until stopped (SIGINT and SIGTERM end the process at once, as power-off does)
     // or until start-up fails: then the exit code is not 0.
     int code = AfxWinMain(L"0", SW_SHOW);

@@ -82,7 +82,7 @@ void Acquisition::SetCalibration(int channel, const AnalogCalibration& cal)
     m_ch[channel ? 1 : 0].cal = cal;
 }
 
-void Acquisition::Configure(const std::string& boardJson)
+Acquisition::Inputs Acquisition::ParseInputs(const std::string& boardJson)
 {
     json::Value root;
     try
@@ -93,8 +93,9 @@ void Acquisition::Configure(const std::string& boardJson)
     {
         throw ConfigError(e.what());
     }
+    Inputs in;
     const json::Value* channels = root.Find("channels");
-    if (!channels || !channels->IsArray()) return;
+    if (!channels || !channels->IsArray()) return in;
     auto number = [](const json::Value& v, const std::string& key, double lo, double hi)
     {
         if (!v.IsNumber() || !(v.AsNumber() >= lo && v.AsNumber() <= hi))
@@ -102,22 +103,26 @@ void Acquisition::Configure(const std::string& boardJson)
                               std::to_string(hi));
         return v.AsNumber();
     };
-    double noise[2] = {0.0, 0.0}, temperature[2] = {25.0, 25.0};
     for (std::size_t i = 0; i < channels->AsArray().size() && i < 2; ++i)
     {
         const json::Value& c = channels->AsArray()[i];
         const std::string key = "channels[" + std::to_string(i) + "]";
         if (const json::Value* light = c.Find("light"))
             if (const json::Value* n = light->Find("noise"))
-                noise[i] = number(*n, key + ".light.noise", 0.0, 1e9);
+                in.noise[i] = number(*n, key + ".light.noise", 0.0, 1e9);
         if (const json::Value* t = c.Find("temperature"))
-            temperature[i] = number(*t, key + ".temperature", -50.0, 150.0);
+            in.temperature[i] = number(*t, key + ".temperature", -50.0, 150.0);
     }
+    return in;
+}
+
+void Acquisition::Configure(const Inputs& inputs)
+{
     std::lock_guard lock(m_lock);
     for (int ch = 0; ch < 2; ++ch)
     {
-        m_ch[ch].noise = noise[ch];
-        m_ch[ch].temperature = temperature[ch];
+        m_ch[ch].noise = inputs.noise[ch];
+        m_ch[ch].temperature = inputs.temperature[ch];
     }
 }
 

@@ -54,8 +54,16 @@ public:
 
     // The acquisition's keys of board.json, beside the board's own: per channel
     // "light": {"noise": W rms (J rms per pulse)} and "temperature": the head's
-    // degrees C. Throws ConfigError naming the key at fault; other keys are ignored.
-    void Configure(const std::string& boardJson);
+    // degrees C. Parse throws ConfigError naming the key at fault; other keys are
+    // ignored, and an absent key takes its default.
+    struct Inputs
+    {
+        std::array<double, 2> noise{0.0, 0.0};
+        std::array<double, 2> temperature{25.0, 25.0};
+    };
+    static Inputs ParseInputs(const std::string& boardJson);
+    void Configure(const Inputs& inputs);
+    void Configure(const std::string& boardJson) { Configure(ParseInputs(boardJson)); }
 
     // The setup the last fill used for a channel (tests).
     FrontEndSetup LastSetup(int channel) const;

@@ -175,6 +175,11 @@ void Board::FailBus(int channel, bool fail)
     Bus(channel).SetFault(fail);
 }
 
+std::unique_lock<std::mutex> Board::HoldInterrupts()
+{
+    return std::unique_lock(m_fillLock);
+}
+
 void Board::SetNorFlash(MmioDevice* nor)
 {
     m_nor = nor;
@@ -193,7 +198,11 @@ bool Board::FireMeasurementInterrupt(bool lockStep)
         std::lock_guard lock(m_lock);
         fill = m_fill;
     }
-    if (fill) fill(*this);
+    if (fill)
+    {
+        std::lock_guard hold(m_fillLock);
+        fill(*this);
+    }
     return lockStep ? platform::mmio::FireAndWait(kMeasurementInterrupt)
                     : platform::mmio::RaiseInterrupt(kMeasurementInterrupt);
 }

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace board
 {
@@ -75,6 +76,9 @@ public:
     void SetAttenuator(int channel, bool in);
     // A failed bus never completes a transfer until it is mended.
     void FailBus(int channel, bool fail);
+    // Keeps the acquisition from filling the pages while it is held, so that several
+    // changes made under it land together between two interrupts.
+    std::unique_lock<std::mutex> HoldInterrupts();
 
     // Places for other parts of the board.
     // The NOR flash behind physical 0x00000000 (32 MiB); nullptr: reads 0xFF.
@@ -113,6 +117,7 @@ private:
     mutable std::mutex m_lock; // light and the fill hook
     std::array<Light, 2> m_light;
     AcquisitionFill m_fill;
+    std::mutex m_fillLock; // held while the pages are filled
     bool m_attached = false;
 };
 } // namespace board

@@ -20,6 +20,7 @@ struct Light
     double power = 0.0;      // W falling on the head
     double wavelength = 0.0; // nm
     double frequency = 0.0;  // Hz of the pulse train; 0 = continuous
+    bool operator==(const Light&) const = default;
 };
 
 struct ChannelConfig

@@ -16,6 +16,7 @@ std::uint32_t Fpga::Read(std::uint32_t phys, unsigned width)
     {
     case kStatus:
         word = StatusLocked();
+        ++m_statusReads;
         break;
     case kPeriodA:
         word = m_period[0];
@@ -116,6 +117,12 @@ std::uint32_t Fpga::Status() const
 {
     std::lock_guard lock(m_lock);
     return StatusLocked();
+}
+
+std::uint64_t Fpga::StatusReads() const
+{
+    std::lock_guard lock(m_lock);
+    return m_statusReads;
 }
 
 std::uint32_t Fpga::StatusLocked() const

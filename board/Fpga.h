@@ -35,6 +35,9 @@ public:
     unsigned Version() const;
     unsigned BoardRevision() const { return Version() >> 3; }
     std::uint32_t Status() const;
+    // Reads of the status register through the bus so far: the board knows from it that
+    // the program has looked at the head-sense bits.
+    std::uint64_t StatusReads() const;
 
     // Control latch.
     std::uint32_t Control() const;
@@ -82,6 +85,7 @@ private:
     mutable std::condition_variable m_cv;
     bool m_headConnected[2] = {false, false};
     unsigned m_version = 0;
+    std::uint64_t m_statusReads = 0;
     std::uint32_t m_control = 0;
     unsigned m_controlWrites = 0;
     std::uint32_t m_period[2] = {0, 0};
