@@ -11,6 +11,7 @@
 #include "board/NorFlash.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/KeyFifo.h"
 #include "platform/serial/Serial.h"
 #include "ui/shell/RorOdaApp.h"
 
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -38,6 +41,9 @@ struct MadeLink
 };
 MadeLink g_links[kPorts];
 int g_devFolder = -1;
+// The DIR/dev/keys FIFO this run made, removed likewise while it is still the one made.
+struct stat g_keys{};
+bool g_keysMade = false;
 
 void RemoveLinks()
 {
@@ -51,6 +57,10 @@ void RemoveLinks()
             std::memcmp(now, link.target, static_cast<std::size_t>(n)) == 0)
             ::unlinkat(g_devFolder, link.name, 0);
     }
+    struct stat now{};
+    if (g_keysMade && ::fstatat(g_devFolder, "keys", &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == g_keys.st_dev && now.st_ino == g_keys.st_ino)
+        ::unlinkat(g_devFolder, "keys", 0);
 }
 
 // Notes the links that ConfigurePorts made.
@@ -197,6 +207,17 @@ int main(int argc, char** argv)
         RemoveLinks();
         return Fail(err);
     }
+    // Front-panel keys by name, beside the window's.
+    static platform::gui::KeyFifo keys;
+    const std::string keyFifo = opts.dataDir + "/dev/keys";
+    if (keys.Open(keyFifo, &err))
+    {
+        g_keysMade = g_devFolder >= 0 &&
+                     ::fstatat(g_devFolder, "keys", &g_keys, AT_SYMLINK_NOFOLLOW) == 0;
+        std::printf("keys: %s\n", keyFifo.c_str());
+    }
+    else
+        std::fprintf(stderr, "ze6173app: %s; keys only from the window\n", err.c_str());
     PrintHowToTalk(opts);
     std::fflush(stdout);
 
