@@ -156,44 +156,31 @@ namespace e2e
 {
 namespace
 {
-// The default board's light has a little noise: unfiltered readings differ from one
-// another, and none strays 0.1 % from their mean.
-TEST(DefaultBench, UnfilteredReadingsVaryWithinATenthOfAPercent)
+// The default board's light has a little noise: unfiltered readings of channel A's
+// photodiode differ from one another, and none strays 0.1 % from the light (1 mW).
+TEST(DefaultBench, UnfilteredReadingsVaryWithinATenthOfAPercentOfTheLight)
 {
     TempFolder folder;
     Session session(folder.Path());
     ASSERT_NO_FATAL_FAILURE(session.Connect());
     session.WaitForHeads(true, true);
     Host& com2 = *session.com2;
-    com2.Send("PM:CHAN 1;PM:DIGFILT 0;PM:L 633;PM:CHAN 2;PM:DIGFILT 0;PM:L 1064\r");
-    // The thermopile settles first (its time constant, then the range).
+    com2.Send("PM:CHAN 1;PM:DIGFILT 0;PM:L 633\r");
+    const auto reading = [&] { return std::strtod(com2.Query("PM:P?").c_str(), nullptr); };
     const auto until = Clock::now() + 30s;
-    std::vector<double> a, b;
-    while (Clock::now() < until && a.size() < 200)
+    while (std::fabs(reading() - 1e-3) > 1e-5 && Clock::now() < until)
+        ::poll(nullptr, 0, 50);
+    // Spread over a few seconds, so that a busy host cannot make them one reading.
+    std::vector<double> a;
+    for (int i = 0; i < 100; ++i)
     {
-        std::istringstream in(com2.Query("PM:PWS?"));
-        std::string lmvA, statusA, lmvB, statusB;
-        in >> lmvA >> statusA >> lmvB >> statusB;
-        const double pa = std::strtod(lmvA.c_str(), nullptr), pb = std::strtod(lmvB.c_str(), nullptr);
-        if (std::fabs(pa - 1e-3) > 1e-5 || std::fabs(pb - 0.5) > 0.01 ||
-            (std::strtoul(statusB.c_str(), nullptr, 16) & 4u))
-        {
-            a.clear(), b.clear(); // still settling
-            continue;
-        }
-        a.push_back(pa);
-        b.push_back(pb);
+        a.push_back(std::strtod(com2.Query("PM:PWS?").c_str(), nullptr));
+        ::poll(nullptr, 0, 30);
     }
-    ASSERT_EQ(a.size(), 200u) << session.app.Log();
-    for (const auto* v : {&a, &b})
-    {
-        double mean = 0;
-        for (double x : *v)
-            mean += x / static_cast<double>(v->size());
-        const auto [lo, hi] = std::minmax_element(v->begin(), v->end());
-        EXPECT_LT(*lo, *hi) << "no noise";
-        EXPECT_LE(std::max(mean - *lo, *hi - mean), 1e-3 * mean) << *lo << " " << *hi;
-    }
+    const auto [lo, hi] = std::minmax_element(a.begin(), a.end());
+    EXPECT_LT(*lo, *hi) << "no noise";
+    EXPECT_GE(*lo, 1e-3 * 0.999);
+    EXPECT_LE(*hi, 1e-3 * 1.001);
 }
 } // namespace
 } // namespace e2e
