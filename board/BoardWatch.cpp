@@ -4,9 +4,6 @@
 #include "platform/kernel/Debug.h"
 #include "platform/text/CString.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,43 +12,6 @@ namespace board
 namespace
 {
 const char* const kChannel[2] = {"channel A", "channel B"};
-
-// The whole file, provided it is a regular file of a sane size (a FIFO or a device
-// put in its place would block or never end).
-std::string ReadText(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw ConfigError("cannot read it: " + std::string(std::strerror(errno)));
-    struct stat st{};
-    std::string text;
-    try
-    {
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            throw ConfigError("it is not a regular file");
-        if (st.st_size > BoardWatch::kMaxFileBytes)
-            throw ConfigError("it is larger than " + std::to_string(BoardWatch::kMaxFileBytes) +
-                              " bytes");
-        char buf[8192];
-        for (;;)
-        {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw ConfigError("cannot read it: " + std::string(std::strerror(errno)));
-            if (n == 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-            if (text.size() > static_cast<std::size_t>(BoardWatch::kMaxFileBytes))
-                throw ConfigError("it grew larger than " +
-                                  std::to_string(BoardWatch::kMaxFileBytes) + " bytes");
-        }
-    }
-    catch (...)
-    {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return text;
-}
 
 void Say(const std::string& path, const std::string& what)
 {
@@ -96,7 +56,7 @@ BoardWatch::Stamp BoardWatch::StampOf(const std::string& path)
 
 BoardWatch::Bench BoardWatch::Read() const
 {
-    const std::string text = ReadText(m_path);
+    const std::string text = ReadBoardConfigFile(m_path);
     Bench b;
     b.config = ParseBoardConfig(text);
     b.inputs = Acquisition::ParseInputs(text);

@@ -18,7 +18,6 @@ class BoardWatch
 {
 public:
     static constexpr int kPollMs = 250;
-    static constexpr long kMaxFileBytes = 1 << 20;
 
     // Takes the file as it is now for what the board was built from.
     BoardWatch(Board& board, Acquisition& acquisition, std::string path);

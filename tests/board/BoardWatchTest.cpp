@@ -227,11 +227,15 @@ TEST_F(BoardWatchTest, AMissingFileOrAFifoInItsPlaceIsSaidOnceAndNeverBlocks)
     EXPECT_TRUE(watch->Poll());
     EXPECT_FALSE(watch->Poll());
     ASSERT_EQ(cap.Lines().size(), 1u);
-    EXPECT_NE(cap.Lines()[0].find(L"cannot read it"), std::wstring::npos);
+    EXPECT_NE(cap.Lines()[0].find(L"not applied, the bench stays as it was: board configuration: cannot read"),
+              std::wstring::npos)
+        << WideToUtf8(cap.Lines()[0]);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     EXPECT_TRUE(watch->Poll());
     ASSERT_EQ(cap.Lines().size(), 2u);
-    EXPECT_NE(cap.Lines()[1].find(L"not a regular file"), std::wstring::npos);
+    EXPECT_NE(cap.Lines()[1].find(L"not applied, the bench stays as it was: board configuration: refused, not a regular file"),
+              std::wstring::npos)
+        << WideToUtf8(cap.Lines()[1]);
     EXPECT_TRUE(board->HeadPlugged(0) && board->HeadPlugged(1));
 }
 } // namespace
