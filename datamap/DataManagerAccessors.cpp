@@ -1,10 +1,13 @@
 // CDataManager: the accessors that do more than read or store one element.
 #include "datamap/DataManager.h"
 
-#include "datamap/DataMapHooks.h"
 #include "datamap/DataStore.h"
 #include "datamap/DigitalFilter.h"
 #include "instrument/DetectorData.h"
+#include "instrument/FPGAInterface.h"
+#include "instrument/PWMInterface.h"
+#include "remote/CommandExecutive.h"
+#include "ui/controls/ButtonManager.h"
 
 #include <cfloat>
 #include <cmath>
@@ -227,8 +230,8 @@ void CDataManager::SetHintText(CString text)
 void CDataManager::SetCurrBrightness(int level)
 {
     m_el.CurrBrightness->SetValue(level);
-    datamap::hooks::KeypadLevel(static_cast<BYTE>(level & 0xFF));
-    datamap::hooks::DisplayBrightness(level);
+    CButtonManager::GetInstance()->SetLevel(static_cast<BYTE>(level & 0xFF));
+    CPWMInterface::GetInstance()->SetBrightness(level);
 }
 
 void CDataManager::SetDfltBrightness(int level, BOOL persist)
@@ -241,15 +244,15 @@ void CDataManager::SetDfltBrightness(int level, BOOL persist)
 void CDataManager::SetBacklightOn(BYTE on)
 {
     m_backlightOn.store(on, kRelaxed);
-    datamap::hooks::BacklightPower(on);
+    CFPGAInterface::GetInstance()->SetBacklightPower(on);
 }
 
 void CDataManager::SetEcho(int on)
 {
     m_el.Echo->SetValue(on);
     // Sources 0 ("COM1:") and 3 ("COM5:"); "COM2:" keeps its own echo.
-    datamap::hooks::PortEcho(0, on);
-    datamap::hooks::PortEcho(3, on);
+    CCommandExecutive::SetPortEcho(0, on);
+    CCommandExecutive::SetPortEcho(3, on);
 }
 
 void CDataManager::SetMeasView(int view)

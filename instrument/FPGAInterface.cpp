@@ -1,7 +1,6 @@
 #include "instrument/FPGAInterface.h"
 
 #include "datamap/DataManager.h"
-#include "datamap/DataMapHooks.h"
 #include "datamap/QuorException.h"
 #include "instrument/PhysToVirt.h"
 #include "platform/mmio/Mmio.h"
@@ -22,11 +21,6 @@ constexpr int kBacklightBit = 2;
 int Ch(BYTE channel)
 {
     return channel == 0 ? 0 : 1;
-}
-
-void BacklightPowerHook(BYTE on)
-{
-    CFPGAInterface::GetInstance()->SetBacklightPower(on);
 }
 } // namespace
 
@@ -72,7 +66,6 @@ CFPGAInterface::CFPGAInterface()
     CeSetThreadPriority(m_hBeepThread, kBeepThreadPriority);
 
     SetBacklightPower(1);
-    datamap::hooks::ConnectBacklightPower(BacklightPowerHook);
 }
 
 CFPGAInterface::~CFPGAInterface() = default; // the singleton lives for the process

@@ -1,10 +1,8 @@
 #include "instrument/I2CInterface.h"
 
 #include "datamap/DataManager.h"
-#include "datamap/DataMapHooks.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/FPGAInterface.h"
-#include "instrument/PWMInterface.h"
 #include "instrument/PhysToVirt.h"
 #include "platform/mmio/Mmio.h"
 
@@ -52,11 +50,6 @@ int ChIndex(BYTE channel)
 {
     return channel == 0 ? 0 : 1;
 }
-
-void DisplayBrightnessHook(int level)
-{
-    CPWMInterface::GetInstance()->SetBrightness(level);
-}
 } // namespace
 
 CI2CInterface* CI2CInterface::GetInstance()
@@ -73,7 +66,6 @@ CI2CInterface::CI2CInterface()
 {
     // Without the mutex the bus still works, unguarded.
     m_hMutex = CreateMutex(nullptr, FALSE, L"VA6174I2CMutex");
-    datamap::hooks::ConnectDisplayBrightness(DisplayBrightnessHook);
 }
 
 CI2CInterface::~CI2CInterface() = default; // the singleton lives for the process

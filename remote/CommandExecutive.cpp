@@ -1,7 +1,6 @@
 #include "remote/CommandExecutive.h"
 
 #include "platform/kernel/NamedSingleton.h"
-#include "datamap/DataMapHooks.h"
 #include "remote/BadCommand.h"
 #include "remote/CommIO.h"
 #include "remote/Command.h"
@@ -24,19 +23,17 @@ CPortSink* MakeDefaultPort(int source)
     CCommDevice* device = kDevices[source] ? new CSerialDevice(kDevices[source]) : nullptr;
     return new CCommIO(source, device, TRUE);
 }
-
-// The data map's echo setter reaches the ports through this; before the executive
-// exists there is no port to tell.
-void SetPortEcho(int source, BOOL on)
-{
-    if (CCommandExecutive* e = g_instance.load(std::memory_order_acquire))
-        if (CCommIO* port = e->GetPort(source)) port->SetEcho(on);
-}
 } // namespace
 
 CCommandExecutive* CCommandExecutive::GetInstance()
 {
     return GetNamedSingleton(g_instance, L"CCommandExec", [] { return new CCommandExecutive; });
+}
+
+void CCommandExecutive::SetPortEcho(int source, BOOL on)
+{
+    if (CCommandExecutive* e = g_instance.load(std::memory_order_acquire))
+        if (CCommIO* port = e->GetPort(source)) port->SetEcho(on);
 }
 
 void CCommandExecutive::SetPortFactory(PortFactory factory)
@@ -58,7 +55,6 @@ CCommandExecutive::CCommandExecutive()
         m_ports[source] = make(source);
     m_queueLock = CreateMutex(nullptr, FALSE, nullptr);
     m_lockMutex = CreateMutex(nullptr, FALSE, nullptr);
-    datamap::hooks::ConnectPortEcho(&SetPortEcho);
 }
 
 // Never destroyed in the program; kept for completeness.

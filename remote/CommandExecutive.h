@@ -46,6 +46,9 @@ public:
     CPortSink* GetPortSink(int source) const;
     // The port object of a source; null when it has none (or a test's sink is there).
     CCommIO* GetPort(int source) const;
+    // The data map's echo setter: sets the echo flag of the source's port. Before the
+    // executive exists there is no port to tell (and none is made).
+    static void SetPortEcho(int source, BOOL on);
 
     // An error a port finds outside any command (a line longer than the port takes),
     // reported under the queue lock like a command's.

@@ -1,12 +1,14 @@
 // Accessors that do more than store a value: checks, flags, copies, side effects.
 #include "datamap/DataManager.h"
-#include "datamap/DataMapHooks.h"
 #include "datamap/DigitalFilter.h"
+#include "board/Board.h"
 #include "instrument/DetectorData.h"
+#include "instrument/I2CInterface.h"
+#include "instrument/PWMInterface.h"
+#include "ui/controls/ButtonManager.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
 
 namespace
 {
@@ -176,44 +178,31 @@ TEST_F(AccessorTest, PlainAccessorsReachTheirOwnKeys)
     EXPECT_EQ(dm->GetACShutdown(), 4);
 }
 
-// Side effects on parts that connect themselves: what each connection receives.
-std::vector<int> g_calls;
-void RecordKeypad(BYTE level)
+// The brightness and backlight setters drive the board's devices: the backlight PWM,
+// the keypad light driver and the FPGA's backlight power line.
+TEST_F(AccessorTest, HardwareSettersDriveTheBoard)
 {
-    g_calls.push_back(1000 + level);
-}
-void RecordBrightness(int level)
-{
-    g_calls.push_back(2000 + level);
-}
-void RecordBacklight(BYTE on)
-{
-    g_calls.push_back(3000 + on);
-}
-void RecordEcho(int source, BOOL on)
-{
-    g_calls.push_back(4000 + source * 10 + on);
-}
-
-TEST_F(AccessorTest, HardwareSettersDriveTheirConnections)
-{
-    g_calls.clear();
-    datamap::hooks::ConnectKeypadLevel(&RecordKeypad);
-    datamap::hooks::ConnectDisplayBrightness(&RecordBrightness);
-    datamap::hooks::ConnectBacklightPower(&RecordBacklight);
-    datamap::hooks::ConnectPortEcho(&RecordEcho);
+    board::Board b;
+    b.Attach();
+    CI2CInterface::GetInstance()->ResetExpanders(0);
     dm->SetCurrBrightness(0x105);
-    dm->SetBacklightOn(0);
-    dm->SetEcho(0);
-    datamap::hooks::ConnectKeypadLevel(nullptr);
-    datamap::hooks::ConnectDisplayBrightness(nullptr);
-    datamap::hooks::ConnectBacklightPower(nullptr);
-    datamap::hooks::ConnectPortEcho(nullptr);
+    // The keypad takes the low byte (5), the PWM refuses 0x105 and keeps what it had.
+    EXPECT_EQ(b.KeypadLights().Duty(0), CButtonManager::Duty(5));
+    EXPECT_EQ(b.GetPwm(1).Duty(), 0u);
     dm->SetCurrBrightness(3);
-    EXPECT_EQ(g_calls, (std::vector<int>{1005, 2000 + 0x105, 3000, 4000, 4030}));
+    EXPECT_EQ(b.KeypadLights().Duty(0), CButtonManager::Duty(3));
+    EXPECT_EQ(b.GetPwm(1).Duty(), CPWMInterface::kDuty[3]);
+    EXPECT_EQ(b.GetPwm(1).Period(), 1023u);
+    dm->SetBacklightOn(0);
+    EXPECT_FALSE(b.GetFpga().BacklightPowered());
+    dm->SetBacklightOn(1);
+    EXPECT_TRUE(b.GetFpga().BacklightPowered());
+    // Without the command executive there is no port to tell: the value is stored.
+    dm->SetEcho(0);
     EXPECT_EQ(dm->GetCurrBrightness(), 3);
-    EXPECT_EQ(dm->GetBacklightOn(), 0);
+    EXPECT_EQ(dm->GetBacklightOn(), 1);
     EXPECT_EQ(dm->GetEcho(), 0);
+    b.Detach();
 }
 
 TEST_F(AccessorTest, HeadSettingsPassToTheDetectorDataOnAChange)

@@ -1,28 +1,16 @@
 #include "ui/controls/ButtonManager.h"
 
-#include "datamap/DataMapHooks.h"
 #include "instrument/I2CInterface.h"
 
 namespace
 {
 constexpr BYTE kDuty[9] = {31, 63, 95, 127, 159, 191, 223, 255, 0};
-
-void KeypadLevelHook(BYTE level)
-{
-    CButtonManager::GetInstance()->SetLevel(level);
-}
 } // namespace
 
 CButtonManager* CButtonManager::GetInstance()
 {
-    static CButtonManager* s_instance = nullptr;
-    if (!s_instance) s_instance = new CButtonManager;
+    static CButtonManager* const s_instance = new CButtonManager;
     return s_instance;
-}
-
-void CButtonManager::ConnectKeypadLight()
-{
-    datamap::hooks::ConnectKeypadLevel(&KeypadLevelHook);
 }
 
 BYTE CButtonManager::Duty(BYTE level)

@@ -9,11 +9,9 @@ public:
     static constexpr BYTE kDark = 8;
     static constexpr DWORD kLedMode = 0xAAAAAAAA;
 
-    // Created on the first call (level 7); never destroyed. No lock: the caller is the
-    // brightness setter.
+    // Created on the first call (level 7); never destroyed. The data map's brightness
+    // setter calls SetLevel.
     static CButtonManager* GetInstance();
-    // Connects the data map's keypad-level hook to SetLevel.
-    static void ConnectKeypadLight();
 
     // 0..8; anything above 8 is 8 (lights off).
     void SetLevel(BYTE level);

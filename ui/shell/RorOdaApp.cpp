@@ -3,7 +3,6 @@
 #include "instrument/Housekeeping.h"
 #include "platform/kernel/Debug.h"
 #include "platform/registry/Registry.h"
-#include "ui/controls/ButtonManager.h"
 #include "ui/shell/MainFrame.h"
 
 #include <atomic>
@@ -54,7 +53,6 @@ BOOL CRorOdaApp::InitInstance()
     }
 
     SetRegistryKey(L"Quorvex Power Meter");
-    CButtonManager::ConnectKeypadLight();
 
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;

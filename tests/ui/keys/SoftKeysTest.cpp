@@ -302,7 +302,6 @@ TEST_F(SoftKeysTest, KeypadLightDutyFollowsTheLevel)
 TEST_F(SoftKeysTest, KeypadLightFollowsTheCurrentBrightness)
 {
     CI2CInterface::GetInstance()->ResetExpanders(0);
-    CButtonManager::ConnectKeypadLight();
     DM()->SetCurrBrightness(2);
     EXPECT_EQ(TheBoard().KeypadLights().Duty(0), 95);
     DM()->SetCurrBrightness(5);
