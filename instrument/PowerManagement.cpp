@@ -4,7 +4,6 @@
 #include "datamap/DataManager.h"
 #include "instrument/MeasurementEngine.h"
 #include "platform/kernel/Kernel.h"
-#include "remote/RemoteHooks.h"
 #include "ui/shell/ViewMessages.h"
 
 #include <mutex>
@@ -84,8 +83,7 @@ CPowerManagement* CPowerManagement::GetInstance()
     // Called on every interrupt: once made, no lock is taken.
     return GetNamedSingleton(g_instance, L"CPowerManagement", [] {
         auto* instance = new CPowerManagement();
-        // Remote traffic counts as activity from now on, and every interrupt ticks.
-        ConnectRemoteActivity();
+        // Every interrupt ticks from now on.
         CMeasurementEngine::SetPowerTickHook(&TickFromEngine);
         return instance;
     });
@@ -196,11 +194,6 @@ void CPowerManagement::OnRemoteActivity()
 {
     CPostOnly postOnly;
     GetInstance()->OnActivity();
-}
-
-void CPowerManagement::ConnectRemoteActivity()
-{
-    remote::hooks::SetActivity(&OnRemoteActivity);
 }
 
 void CPowerManagement::SetSwitchViewHook(SwitchViewFn fn)

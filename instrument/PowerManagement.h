@@ -19,7 +19,7 @@ public:
     static constexpr int kNever = 4;
 
     // Created on first use under the named mutex "CPowerManagement"; creation connects
-    // the command executive's activity hook and the measurement engine's tick.
+    // the measurement engine's tick.
     static CPowerManagement* GetInstance();
     virtual ~CPowerManagement() = default;
     CPowerManagement(const CPowerManagement&) = delete;
@@ -33,11 +33,9 @@ public:
     // The STANDBY key command and Tick.
     void Sleep();
 
-    // The first remote command of a batch. The caller holds the command executive's
-    // lock, so the view switch is posted.
+    // The command executive, before the first remote command of a batch. The caller
+    // holds the executive's lock, so the view switch is posted.
     static void OnRemoteActivity();
-    // Connects OnRemoteActivity to the command executive (done at creation).
-    static void ConnectRemoteActivity();
 
     // Delivery of the switch-view message: wait TRUE sends it and returns once handled,
     // FALSE posts it. Unconnected: the shell's SendSwitchView / PostSwitchView.

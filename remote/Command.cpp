@@ -1,10 +1,22 @@
 #include "remote/Command.h"
 
 #include "datamap/DataManager.h"
+#include "instrument/FPGAInterface.h"
 #include "remote/CommandExecutive.h"
 #include "remote/ErrorQueue.h"
-#include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<CCommand::BeepFn> g_beepForTest{nullptr};
+} // namespace
+
+void CCommand::SetErrorBeepForTest(BeepFn fn)
+{
+    g_beepForTest.store(fn);
+}
 
 CCommand::CCommand()
 {
@@ -18,7 +30,11 @@ CCommand::~CCommand()
 
 void CCommand::ReportError(int code)
 {
-    remote::hooks::Beep(500);
+    // The beeper sounds only while beeping is enabled.
+    if (BeepFn beep = g_beepForTest.load())
+        beep(500);
+    else
+        CFPGAInterface::GetInstance()->Beep(500);
 
     CErrorReply* error = CErrorReply::Allocate();
     error->SetCode(static_cast<unsigned short>(code & 0xFFFF));

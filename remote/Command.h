@@ -17,6 +17,10 @@ public:
     // Beeps, queues the code in the error queue and, while echo is on, sends
     // "code,message" to "COM1:" whatever the source was.
     static void ReportError(int code);
+    // Test seam: while set, the error beep (milliseconds) goes here in place of the
+    // FPGA's beeper, so that error tests need no beep thread. nullptr: the beeper.
+    using BeepFn = void (*)(DWORD milliseconds);
+    static void SetErrorBeepForTest(BeepFn fn);
 
 protected:
     // The shared checks of a set form; each reports its error and returns FALSE.

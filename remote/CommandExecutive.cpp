@@ -1,12 +1,12 @@
 #include "remote/CommandExecutive.h"
 
 #include "platform/kernel/NamedSingleton.h"
+#include "instrument/PowerManagement.h"
 #include "remote/BadCommand.h"
 #include "remote/CommIO.h"
 #include "remote/Command.h"
 #include "remote/KeywordTable.h"
 #include "remote/RawCommand.h"
-#include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
 #include "remote/SerialDevice.h"
 
@@ -145,7 +145,7 @@ void CCommandExecutive::ProcessQueue()
     while (!m_queue.empty())
     {
         CRawCommand* raw = m_queue.front();
-        if (first && raw->GetPort() != COMM_PORT_LOCAL) remote::hooks::OnActivity();
+        if (first && raw->GetPort() != COMM_PORT_LOCAL) CPowerManagement::OnRemoteActivity();
         first = false;
         m_queue.pop_front();
         FindCommand(raw)->ExecuteCommand(raw);

@@ -1,10 +1,11 @@
 #include "RemoteTestSupport.h"
 
+#include "datamap/DataManager.h"
+#include "instrument/PowerManagement.h"
 #include "remote/Command.h"
 #include "remote/ErrorQueue.h"
 #include "remote/ObjectPool.h"
 #include "remote/RawCommand.h"
-#include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,12 @@ public:
     void ExecuteCommand(CRawCommand* raw) override { ReportError(raw->GetParamInt(0)); }
 };
 
-std::atomic<int> g_activity{0};
+// Ticks power management once: activity sets its count back to 0.
+class TickCommand : public CCommand
+{
+public:
+    void ExecuteCommand(CRawCommand*) override { CPowerManagement::GetInstance()->Tick(); }
+};
 
 std::wstring PathName(const CPathElement* node)
 {
@@ -88,7 +94,7 @@ protected:
             e->AddCommand(CString(k), rec);
         e->AddCommand(CString(L"ZT:QUIET"), new RecordCommand(false));
         e->AddCommand(CString(L"ZT:FAIL"), new FailCommand);
-        remote::hooks::SetActivity([] { ++g_activity; });
+        e->AddCommand(CString(L"ZT:TICK"), new TickCommand);
     }
 
     void SetUp() override
@@ -222,15 +228,19 @@ TEST_F(Executive_, ShortNamesFollowTheFolderOfTheirOwnSource)
     EXPECT_EQ(PathName(Executive()->GetCurrentFolder(COMM_PORT_COM1)), L"ZT");
 }
 
+// Activity sets power management's count of interrupts back to 0 before the line's
+// first command: the ticks of the line's own commands are counted after it.
 TEST_F(Executive_, RemoteLinesCountAsActivityOncePerLineFrontPanelDoesNot)
 {
-    const int before = g_activity.load();
-    Submit(L"ZT:A 1;ZT:B 1;ZT:C 1", COMM_PORT_COM1);
-    EXPECT_EQ(g_activity.load(), before + 1);
-    Submit(L"ZT:A 1;ZT:B 1", COMM_PORT_LOCAL);
-    EXPECT_EQ(g_activity.load(), before + 1);
-    Submit(L"ZT:A?", COMM_PORT_BLUETOOTH);
-    EXPECT_EQ(g_activity.load(), before + 2);
+    CDataManager::GetInstance()->SetPwrMgmtState(PWR_MGMT_ON);
+    CPowerManagement* pm = CPowerManagement::GetInstance();
+    pm->Tick();
+    Submit(L"ZT:TICK;ZT:TICK;ZT:TICK", COMM_PORT_COM1);
+    EXPECT_EQ(pm->GetActivityCounter(), 3u);
+    Submit(L"ZT:TICK;ZT:TICK", COMM_PORT_LOCAL);
+    EXPECT_EQ(pm->GetActivityCounter(), 5u);
+    Submit(L"ZT:TICK", COMM_PORT_BLUETOOTH);
+    EXPECT_EQ(pm->GetActivityCounter(), 1u);
 }
 
 TEST_F(Executive_, ChannelIsKeptPerSource)

@@ -2,9 +2,9 @@
 #include "remote/CommandTree.h"
 
 #include "datamap/DataManager.h"
+#include "remote/Command.h"
 #include "remote/ErrorQueue.h"
 #include "platform/fs/FileSystem.h"
-#include "remote/RemoteHooks.h"
 #include "remote/Reply.h"
 
 #include <atomic>
@@ -94,7 +94,7 @@ CCommandExecutive* Executive()
     static CCommandExecutive* e = []
     {
         CCommandExecutive::SetPortFactory(&MakeSink);
-        remote::hooks::SetBeep(
+        CCommand::SetErrorBeepForTest(
             [](DWORD ms)
             {
                 ++g_beeps;

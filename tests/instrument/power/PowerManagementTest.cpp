@@ -2,7 +2,6 @@
 
 #include "datamap/DataManager.h"
 #include "platform/kernel/Clock.h"
-#include "remote/RemoteHooks.h"
 #include "ui/shell/ViewMessages.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +46,7 @@ protected:
         dm->SetCurrBrightness(6);
         dm->SetBacklightOn(TRUE);
         dm->SetPwrMgmtState(PWR_MGMT_ON);
+        dm->SetBacklightOn(TRUE); // a power-off before leaves it off
         pm->OnActivity(); // counter 0, not dimmed
         switches.clear();
         housekeepingTriggers = 0;
@@ -55,7 +55,6 @@ protected:
     {
         CPowerManagement::SetSwitchViewHook(nullptr);
         CPowerManagement::SetHousekeepingTriggerHook(nullptr);
-        remote::hooks::SetActivity(nullptr);
         dm->SetOnBattery(0);
     }
 
@@ -228,9 +227,8 @@ TEST_F(PowerManagementTest, ActivityWhileAsleepWakesBeforePowerOff)
 // Remote commands run under the executive's lock: the wake-up switch is posted.
 TEST_F(PowerManagementTest, RemoteActivityWakesAndPosts)
 {
-    CPowerManagement::ConnectRemoteActivity();
     pm->Sleep();
-    remote::hooks::OnActivity();
+    CPowerManagement::OnRemoteActivity();
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
     const auto s = Switches();
     ASSERT_EQ(s.size(), 2u);
