@@ -4,6 +4,7 @@
 #include "datamap/QuorException.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FlashInterface.h"
+#include "instrument/ShellCalls.h"
 #include "instrument/MeasurementEngine.h"
 #include "remote/CommandExecutive.h"
 

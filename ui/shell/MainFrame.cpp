@@ -4,7 +4,7 @@
 #include "datamap/QuorException.h"
 #include "datamap/Version.h"
 #include "instrument/FPGAInterface.h"
-#include "instrument/FlashInterface.h"
+#include "instrument/ShellCalls.h"
 #include "instrument/MeasurementEngine.h"
 #include "ui/shell/IdentityFile.h"
 #include "ui/shell/PMView.h"

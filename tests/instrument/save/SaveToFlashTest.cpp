@@ -4,6 +4,7 @@
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FlashInterface.h"
+#include "instrument/ShellCalls.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"

@@ -1,4 +1,5 @@
 #include "instrument/FlashInterface.h"
+#include "instrument/ShellCalls.h"
 
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"

@@ -4,7 +4,7 @@
 #include "support/ShippedFiles.h"
 #include "support/Eventually.h"
 
-#include "instrument/FlashInterface.h"
+#include "instrument/ShellCalls.h"
 #include "ui/shell/ViewMessages.h"
 
 #include <chrono>
