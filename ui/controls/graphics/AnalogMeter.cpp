@@ -456,10 +456,39 @@ void CAnalogMeter::DrawBackground(CDC& dc, const CRect& client)
             CPoint unused, at;
             PointOnArc(v, m_rx, m_ry, lrx, lry, unused, at);
             const CSize size = dc.GetTextExtent(label);
-            dc.TextOut(at.x - size.cx / 2, at.y - size.cy / 2, label);
+            CRect box(CPoint(at.x - size.cx / 2, at.y - size.cy / 2), size);
+            if (k == 0 || k == 4) KeepOutOfNeedle(box, v, dial);
+            dc.TextOut(box.left, box.top, label);
         }
         dc.SelectObject(old);
     }
+}
+
+void CAnalogMeter::KeepOutOfNeedle(CRect& box, float end, const CRect& dial) const
+{
+    // The needles at this end of the scale: from the centre to the held needle's tip.
+    CPoint unused, tip;
+    PointOnArc(end, m_rx, m_ry, m_rx + kHeldBeyond, m_ry + kHeldBeyond, unused, tip);
+    const CPoint c(static_cast<int>(m_rx) + kInset, static_cast<int>(m_ry) + kInset);
+    if (tip.x == c.x) return;
+    const int side = tip.x > c.x ? 1 : -1;
+    const double slope = static_cast<double>(tip.y - c.y) / (tip.x - c.x);
+    // The needle's height at x, and the box's top corner nearest the centre.
+    const auto needleY = [&](int x) { return c.y + slope * (x - c.x); };
+    const auto inner = [&] { return side > 0 ? box.left : box.right; };
+    const double clear = kNeedleClearance;
+    if (box.top < needleY(inner()) + clear)
+    {
+        // Outward first, as far as the dial reaches...
+        const double x = c.x + (box.top - clear - c.y) / slope;
+        const int room = side > 0 ? dial.right - 1 - box.right : box.left - dial.left - 1;
+        const int shift =
+            std::clamp(static_cast<int>(std::ceil(side * (x - inner()))), 0, std::max(room, 0));
+        box.OffsetRect(side * shift, 0);
+    }
+    // ...then down.
+    const double need = needleY(inner()) + clear;
+    if (box.top < need) box.OffsetRect(0, static_cast<int>(std::ceil(need - box.top)));
 }
 
 void CAnalogMeter::DrawNeedle(CDC& dc, float v, float beyond, int width, COLORREF colour)
@@ -510,7 +539,7 @@ void CAnalogMeter::OnPaint()
     if (m_refShown)
     {
         const float held = m_held * std::pow(10.0f, 3.0f * static_cast<float>(m_scaleExponent));
-        DrawNeedle(off, held, 10.0f, static_cast<int>(m_mediumWidth), m_colours.second);
+        DrawNeedle(off, held, kHeldBeyond, static_cast<int>(m_mediumWidth), m_colours.second);
     }
     off.SetBkMode(TRANSPARENT);
     if (m_textShown && m_textPos.x != -1)

@@ -99,6 +99,9 @@ private:
     void DrawTicks(CDC& dc, float step, float skip1, float skip2, float width, float length,
                    COLORREF colour);
     void DrawNeedle(CDC& dc, float v, float beyond, int width, COLORREF colour);
+    // Moves the number box of an end of the scale out of the needles' sweep: outward within
+    // the dial, then down, until it lies below both needles at that end.
+    void KeepOutOfNeedle(CRect& box, float end, const CRect& dial) const;
 
     mutable std::mutex m_lock;
 
@@ -121,6 +124,10 @@ private:
     float m_rx = 0.0f, m_ry = 0.0f;
     int m_centreX = 0;
     static constexpr int kLeftMargin = 5, kTopMargin = 5, kInset = 10;
+    // How far the held needle reaches beyond the arc; the pixels kept between a needle (pen
+    // of 3) and the numbers at the ends of the scale.
+    static constexpr float kHeldBeyond = 10.0f;
+    static constexpr int kNeedleClearance = 4;
     CString m_text = L"Volts";
     CPoint m_textPos{-1, -1};
     CFont m_readingFont;

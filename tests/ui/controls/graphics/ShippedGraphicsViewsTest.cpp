@@ -211,3 +211,80 @@ TEST_F(ShippedGraphicsViewsTest, SaturationAndNoReadingAreNoNumbers)
     RefreshAndPaint();
     EXPECT_EQ(meter->GetNeedleValue(), 0.0012f * 1000.0f);
 }
+
+// The gauge's needles, at either end of the scale, leave every scale number as it was, in
+// every unit, with the widest number the scale writes for it.
+TEST_F(ShippedGraphicsViewsTest, GaugeNeedlesAtTheEndsLeaveTheScaleNumbersAlone)
+{
+    struct Case
+    {
+        enumUnitType unit;
+        float fullScale;
+        float low, high;     // readings below and above the scale
+        const wchar_t* last; // the full-scale number
+    };
+    const Case cases[] = {
+        {UNITS_AMPS, 0.0002f, 0.0f, 0.0003f, L"200.0 \u00b5A"},
+        {UNITS_VOLTS, 20.0f, 0.0f, 30.0f, L"20.00  V"},
+        {UNITS_WATTS, 0.2f, 0.0f, 0.3f, L"200.0 mW"},
+        {UNITS_WATTS_CM2, 0.2f, 0.0f, 0.3f, L"200.0 mW/cm\u00b2"},
+        {UNITS_JOULES, 200.0f, 0.0f, 300.0f, L"200.0  J"},
+        {UNITS_JOULES_CM2, 0.2f, 0.0f, 0.3f, L"200.0 mJ/cm\u00b2"},
+        {UNITS_DBM, 10.0f, -100.0f, 20.0f, L"10.00  dBm"},
+        {UNITS_DBM, 30.0f, -100.0f, 40.0f, L"30.00  dBm"},
+        {UNITS_LUX, 2000.0f, 0.0f, 3000.0f, L"2000  L"},
+        {UNITS_HERTZ, 1000.0f, 0.0f, 2000.0f, L"1000  Hz"},
+        {UNITS_DB, 10.0f, -100.0f, 20.0f, L"10.00  dB"},
+        {UNITS_PERCENT, 100.0f, 0.0f, 150.0f, L"100.0  %"},
+        {UNITS_SUN, 10.0f, 0.0f, 20.0f, L"10.00  Sun"},
+    };
+    const CRect meterRect(10, 24, 310, 190);
+    ASSERT_NE(StartShipped(), nullptr);
+    CPMView* gaugeView = Show(122);
+    auto* meter = dynamic_cast<CAnalogMeter*>(gaugeView->GetDlgItem(30));
+    ASSERT_NE(meter, nullptr);
+    // The five scale numbers and their boxes: the meter's texts but the reading and zoom.
+    auto numbers = [&] {
+        std::vector<probe::ScreenText> out;
+        for (const probe::ScreenText& t : probe::Texts())
+            if (t.rect.left >= meterRect.left && t.rect.bottom <= meterRect.bottom &&
+                t.rect.top >= meterRect.top && t.text != meter->GetText() &&
+                t.text != meter->GetZoomText())
+                out.push_back(t);
+        return out;
+    };
+    auto pixels = [](const CRect& r) {
+        std::vector<COLORREF> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                out.push_back(probe::Pixel(x, y));
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(CString(c.last).ToUtf8());
+        DM()->SetUnits(0, c.unit);
+        DM()->SetRangeFullScale(0, 1, c.fullScale);
+        // Both needles at the low end: the held one captured there.
+        SetReading(c.low);
+        gaugeView->OnKeyDown(VK_F3, 1, 0); // Max Needle
+        RefreshAndPaint(TRUE);
+        ASSERT_TRUE(meter->IsRefNeedleShown());
+        const std::vector<probe::ScreenText> labels = numbers();
+        ASSERT_EQ(labels.size(), 5u) << probe::TextIn(meterRect).ToUtf8();
+        EXPECT_TRUE(probe::FindText(c.last)) << probe::TextIn(meterRect).ToUtf8();
+        std::vector<std::vector<COLORREF>> atLow;
+        for (const probe::ScreenText& t : labels)
+            atLow.push_back(pixels(t.rect));
+        const std::vector<COLORREF> dialAtLow = pixels(meterRect);
+        // Both at the high end.
+        SetReading(c.high);
+        RefreshAndPaint();
+        EXPECT_GE(meter->GetNeedleValue(), meter->GetScaleMax());
+        EXPECT_FALSE(pixels(meterRect) == dialAtLow); // the needles moved
+        for (size_t i = 0; i < labels.size(); ++i)
+            EXPECT_TRUE(pixels(labels[i].rect) == atLow[i]) << labels[i].text.ToUtf8();
+        if (c.unit == UNITS_DBM && c.fullScale == 10.0f) SaveScreen("view-122-gauge-dBm-full");
+        gaugeView->OnKeyDown(VK_F3, 1, 0); // hidden again
+    }
+}
