@@ -120,6 +120,21 @@ void CClrStatic::SetBorder(BOOL border)
     Redraw();
 }
 
+void CClrStatic::SetTextMargin(int pixels)
+{
+    m_textMargin = pixels;
+    Redraw();
+}
+
+CRect CClrStatic::TextRect() const
+{
+    CRect r;
+    GetClientRect(&r);
+    if (m_border) r.DeflateRect(m_penWidth, m_penWidth);
+    r.DeflateRect(m_textMargin, 0);
+    return r;
+}
+
 void CClrStatic::SetText(CString text)
 {
     {
@@ -266,16 +281,11 @@ void CClrStatic::Draw(CDC* target)
     mem.SetBkColor(bkClr);
     mem.SetBkMode(OPAQUE);
 
-    CRect text = client;
     if (m_border)
-    {
         mem.Rectangle(&client);
-        text.DeflateRect(m_penWidth, m_penWidth);
-    }
     else
         mem.FillRect(&client, &brush);
-    text.left += 1;
-    text.right -= 1;
+    CRect text = TextRect();
     {
         // The font search replaces the font on another thread: select it under the lock.
         Lock lock(&m_lock);

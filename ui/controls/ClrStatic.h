@@ -27,6 +27,9 @@ public:
     // 0 left, 1 right, 2 centre; anything else is left.
     void SetAlignment(int alignment);
     void SetBorder(BOOL border);
+    // Pixels kept free beside the text, left and right, inside the border (1 by default).
+    void SetTextMargin(int pixels);
+    int GetTextMargin() const { return m_textMargin; }
     BOOL GetBorder() const { return m_border; }
     int GetPenWidth() const { return m_penWidth; }
     CFont* GetFont() { return &m_font; }
@@ -59,6 +62,8 @@ public:
 protected:
     using CStatic::Create;
     void Redraw();
+    // The client area inside the border and the text margins.
+    CRect TextRect() const;
     int ChangeFontHeight(int delta);
 
     // Colours themselves (the interface holds their scheme indices).
@@ -69,6 +74,7 @@ protected:
     UINT m_hAlign = DT_LEFT;
     UINT m_vAlign = DT_VCENTER;
     BOOL m_border = FALSE;
+    int m_textMargin = 1;
     CFont m_font;
     BOOL m_autoFit = TRUE;
     int m_fontHeight = 0;

@@ -181,10 +181,7 @@ void CDigitEditField::OnPaint()
     Draw(&dc);
     if (!m_editing) return;
     // The text area of the base paint.
-    CRect r;
-    GetClientRect(&r);
-    if (m_border) r.DeflateRect(m_penWidth, m_penWidth);
-    r.DeflateRect(1, 0);
+    const CRect r = TextRect();
     EnterCriticalSection(&m_lock);
     DrawCursorCell(dc, &m_font, r, m_text, m_cursor, m_textClr, m_bkClr);
     LeaveCriticalSection(&m_lock);

@@ -16,6 +16,7 @@ int CIntEditMenu::AddValue(int value)
     }
     item->SetNumDigits(CString::Formatted(L"%d", value).GetLength());
     item->SetIntValue(value);
+    item->SetTextMargin(kValueMargin);
     item->SetBkColor(m_bkClr);
     return AddItem(item);
 }

@@ -8,6 +8,10 @@ class COwnIntEdit;
 class CIntEditMenu : public CStrSelMenu
 {
 public:
+    // The values are right-aligned: this many pixels keep them clear of the frame and of
+    // the selected item's border.
+    static constexpr int kValueMargin = 3;
+
     int AddValue(int value);
     int SetCurSel(int i) override;
     void EditCurSel();

@@ -311,7 +311,12 @@ void CDigitalFilterMenu::Rebuild()
     if (GetCount() == 0)
     {
         AddString(L"Off");
-        if (auto* off = dynamic_cast<CClrStatic*>(GetItem(0))) off->SetAlignment(1);
+        if (auto* off = dynamic_cast<CClrStatic*>(GetItem(0)))
+        {
+            // In line with the windows below it.
+            off->SetAlignment(1);
+            off->SetTextMargin(kValueMargin);
+        }
         for (int i = 0; i < n; ++i)
             AddValue(static_cast<int>(presets[i]));
         return;

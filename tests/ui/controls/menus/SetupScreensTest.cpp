@@ -5,6 +5,7 @@
 #include "support/ShippedFiles.h"
 
 #include "ui/controls/edit/EditFixture.h"
+#include "ui/controls/edit/OwnIntEdit.h"
 #include "ui/controls/menus/DisplayMenus.h"
 #include "ui/controls/menus/MeasurementMenus.h"
 #include "ui/controls/menus/SystemSetupMenu.h"
@@ -150,6 +151,76 @@ TEST_F(SetupScreensTest, RangeMenuShowsTheFullScalesInUseWhenTheSetupViewOpens)
     for (int r = 0; r < ranges; ++r)
         DM()->SetRangeFullScale(0, r, saved[static_cast<size_t>(r)]);
     DM()->SetMeasView(100);
+    DM()->SetDetectorType(0, 0);
+    DM()->SetMode(0, MODE_NONE);
+}
+
+// The digital filter's windows stand clear of the column's frame, whichever digits they
+// have, as listed, selected and while edited.
+TEST_F(SetupScreensTest, DigitalFilterValuesStandClearOfTheColumnFrame)
+{
+    const unsigned int* presets = nullptr;
+    const int count = DM()->GetDigitalFilterPresets(0, &presets);
+    const std::vector<unsigned int> saved(presets, presets + count);
+    const unsigned int savedWindow = DM()->GetDigitalFilter(0);
+    DM()->SetDetectorType(0, 1);
+    DM()->SetMode(0, MODE_CW_CONTINUOUS);
+    DM()->SetUnits(0, UNITS_WATTS);
+    DM()->SetDigitalFilter(0, 0);
+    DM()->SetMeasView(100);
+    ASSERT_NE(StartShipped(), nullptr);
+    Keys("31");
+    ASSERT_EQ(Shown(), 144);
+    auto* menu = dynamic_cast<CDigitalFilterMenu*>(m_frame->GetCurrentView()->GetDlgItem(32));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetCount(), count + 1);
+    CRect frame;
+    menu->GetWindowRect(&frame);
+    const int frameX = frame.right - 1;
+    // The background pixels between an item's rightmost text pixel and the frame, or the
+    // item's border when it has one.
+    auto gap = [&](int i) {
+        auto* item = dynamic_cast<CClrStatic*>(menu->GetItem(i));
+        CRect r;
+        item->GetWindowRect(&r);
+        int limit = frameX;
+        if (item->GetBorder())
+        {
+            r.DeflateRect(item->GetPenWidth(), item->GetPenWidth());
+            limit = r.right;
+        }
+        const CRect ink = probe::InkBox(r, item->GetBkColor());
+        EXPECT_FALSE(ink.IsRectEmpty()) << i;
+        return limit - ink.right;
+    };
+    constexpr int kClear = 2;
+    for (unsigned int d = 1; d <= 9; ++d)
+    {
+        SCOPED_TRACE(d);
+        for (int i = 0; i < count; ++i)
+            DM()->SetDigitalFilterPreset(0, i, d * 11111u);
+        menu->SetValue(FALSE);
+        platform::gui::PaintNow();
+        ASSERT_EQ(menu->GetItemText(count), CString::Formatted(L"%u", d * 11111u));
+        for (int i = 0; i <= count; ++i)
+            EXPECT_GE(gap(i), kClear) << i;
+    }
+    Picture("setup-units-filter-widest.png");
+    // Selected in the focused column, then edited.
+    Keys("RRU");
+    ASSERT_EQ(CWnd::GetFocus(), menu);
+    ASSERT_EQ(menu->GetCurSel(), count);
+    platform::gui::PaintNow();
+    EXPECT_GE(gap(count), kClear);
+    Keys("1");
+    platform::gui::PaintNow();
+    EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(menu->GetEditItem(count)));
+    EXPECT_GE(gap(count), kClear);
+    Picture("setup-units-filter-edit.png");
+    Keys("X");
+    for (int i = 0; i < count; ++i)
+        DM()->SetDigitalFilterPreset(0, i, saved[static_cast<size_t>(i)]);
+    DM()->SetDigitalFilter(0, savedWindow);
     DM()->SetDetectorType(0, 0);
     DM()->SetMode(0, MODE_NONE);
 }
