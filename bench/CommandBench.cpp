@@ -1,11 +1,25 @@
-// Command lines parsed and executed per second on the front-panel source (no port I/O).
+// Command lines parsed and executed per second: on the front-panel source (no port I/O),
+// and from hosts that keep one or three ports busy at once, through each port's line
+// assembly, the executive and the port's reply queue and output buffer.
+#include "remote/CommDevice.h"
+#include "remote/CommIO.h"
 #include "remote/CommandExecutive.h"
 #include "remote/ErrorQueue.h"
+#include "remote/ErrorReply.h"
 #include "remote/RawCommand.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
 #include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -23,17 +37,75 @@ const wchar_t* const kLines[] = {
     L"DISP:BRIGHT 50",
 };
 
-// No ports: the executive runs on the front-panel source alone.
-CPortSink* NoPort(int)
+// The line a pipelining host sends, and how many of them one read finds waiting.
+constexpr char kPipelinedLine[] = "PM:P?\r";
+constexpr int kLinesPerRead = 32;
+
+// A host that pipelines one query and reads everything at once: every read finds
+// kLinesPerRead lines waiting, every write is taken whole. Counts the reply lines.
+class CPipelineDevice : public CCommDevice
 {
-    return nullptr;
+public:
+    CPipelineDevice()
+    {
+        for (int i = 0; i < kLinesPerRead; ++i)
+            m_input += kPipelinedLine;
+    }
+    BOOL Open() override { return TRUE; }
+    BOOL IsOpen() const override { return TRUE; }
+    BOOL Read(BYTE* buffer, DWORD size, DWORD* read) override
+    {
+        *read = static_cast<DWORD>(std::min<size_t>(size, m_input.size()));
+        std::memcpy(buffer, m_input.data(), *read);
+        return TRUE;
+    }
+    BOOL Write(const BYTE* data, DWORD size, DWORD* written) override
+    {
+        m_replies.fetch_add(static_cast<std::uint64_t>(std::count(data, data + size, '\n')),
+                            std::memory_order_relaxed);
+        *written = size;
+        return TRUE;
+    }
+    void ClearError() override {}
+    std::uint64_t Replies() const { return m_replies.load(std::memory_order_relaxed); }
+
+private:
+    std::string m_input;
+    std::atomic<std::uint64_t> m_replies{0};
+};
+
+// The three host ports on pipelining devices, driven by the benchmark's own threads
+// (a pass of Poll is what a port's reader thread does); no front-panel port object.
+CPortSink* MakePort(int source)
+{
+    if (source == COMM_PORT_LOCAL) return nullptr;
+    return new CCommIO(source, new CPipelineDevice, FALSE);
+}
+
+CCommandExecutive* Executive()
+{
+    static CCommandExecutive* const e = []
+    {
+        CCommandExecutive::SetPortFactory(&MakePort);
+        CCommandExecutive* executive = CCommandExecutive::GetInstance();
+        for (int source : {COMM_PORT_COM1, COMM_PORT_COM2, COMM_PORT_BLUETOOTH})
+            // The same work a line on every port: no echo.
+            executive->GetPort(source)->SetEcho(FALSE);
+        return executive;
+    }();
+    return e;
+}
+
+void DrainErrors()
+{
+    CErrorQueue* errors = CErrorQueue::GetInstance();
+    while (errors->GetCount() > 0)
+        CErrorReply::Release(errors->Pop(TRUE));
 }
 
 void BM_SubmitLine(benchmark::State& state)
 {
-    CCommandExecutive::SetPortFactory(&NoPort);
-    CCommandExecutive* e = CCommandExecutive::GetInstance();
-    CErrorQueue* errors = CErrorQueue::GetInstance();
+    CCommandExecutive* e = Executive();
     size_t i = 0;
     for (auto _ : state)
     {
@@ -41,11 +113,106 @@ void BM_SubmitLine(benchmark::State& state)
         i = (i + 1) % std::size(kLines);
     }
     // keep the error queue from holding on to anything between runs
-    while (errors->GetCount() > 0)
-        CErrorReply::Release(errors->Pop(TRUE));
+    DrainErrors();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SubmitLine);
+
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+long ContextSwitches()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
+}
+
+// Hosts pipelining "PM:P?" on 1 (COM2) or 3 ports at once, each port's reader pass on a
+// thread of its own, for a window of wall time per iteration. Reports the lines of all
+// ports per second, the smallest share one port got, and the processor time and context
+// switches of the process per line.
+void BM_BusyPorts(benchmark::State& state)
+{
+    constexpr auto kWindow = std::chrono::milliseconds(200);
+    const std::vector<int> sources = state.range(0) == 1
+                                         ? std::vector<int>{COMM_PORT_COM2}
+                                         : std::vector<int>{COMM_PORT_COM1, COMM_PORT_COM2,
+                                                            COMM_PORT_BLUETOOTH};
+    CCommandExecutive* e = Executive();
+    std::vector<std::uint64_t> lines(sources.size(), 0);
+    double wallTotal = 0, cpuTotal = 0;
+    long switchesTotal = 0;
+    for (auto _ : state)
+    {
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false}, stop{false};
+        std::vector<std::uint64_t> reads(sources.size(), 0);
+        std::vector<std::thread> threads;
+        for (size_t k = 0; k < sources.size(); ++k)
+            threads.emplace_back(
+                [&, k]
+                {
+                    CCommIO* port = e->GetPort(sources[k]);
+                    ++ready;
+                    while (!go.load())
+                        std::this_thread::yield();
+                    while (!stop.load(std::memory_order_relaxed))
+                    {
+                        port->Poll();
+                        ++reads[k];
+                    }
+                });
+        while (ready.load() < static_cast<int>(sources.size()))
+            std::this_thread::yield();
+        const long switches0 = ContextSwitches();
+        const double cpu0 = ProcessCpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        go = true;
+        std::this_thread::sleep_for(kWindow);
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuTotal += ProcessCpuSeconds() - cpu0;
+        switchesTotal += ContextSwitches() - switches0;
+        wallTotal += wall;
+        state.SetIterationTime(wall);
+        for (size_t k = 0; k < sources.size(); ++k)
+            lines[k] += reads[k] * kLinesPerRead;
+    }
+    std::uint64_t total = 0, replies = 0;
+    for (size_t k = 0; k < sources.size(); ++k)
+    {
+        total += lines[k];
+        replies += static_cast<const CPipelineDevice*>(e->GetPort(sources[k])->GetDevice())
+                       ->Replies();
+    }
+    DrainErrors();
+    if (total == 0 || replies < total)
+    {
+        state.SkipWithError("lines went unanswered");
+        return;
+    }
+    const auto fewest = *std::min_element(lines.begin(), lines.end());
+    const auto n = static_cast<double>(total);
+    state.counters["lines_per_s"] = n / wallTotal;
+    state.counters["min_port_share"] = static_cast<double>(fewest) / n;
+    state.counters["cpu_us_per_line"] = cpuTotal / n * 1e6;
+    state.counters["switches_per_line"] = static_cast<double>(switchesTotal) / n;
+}
+BENCHMARK(BM_BusyPorts)
+    ->ArgName("ports")
+    ->Arg(1)
+    ->Arg(3)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ParsePiece(benchmark::State& state)
 {

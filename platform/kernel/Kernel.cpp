@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,12 +26,61 @@ enum class Kind
     External
 };
 
-// A thread blocked on an object. The releasing side unlinks it and sets released,
-// so a release goes to exactly the waiters present at that moment, first come first.
+// A thread blocked on an object, linked into the object's list while it waits. The
+// releasing side unlinks it, sets released and wakes it alone (its own condition), so a
+// release goes to exactly the waiters present at that moment, first come first, and
+// wakes no other. For a mutex a release is a hint: the woken waiter competes for it
+// again with every other locker.
 struct Waiter
 {
-    DWORD threadId;
+    explicit Waiter(DWORD id) : threadId(id) {}
+    const DWORD threadId;
     std::atomic<bool> released{false};
+    std::condition_variable wake;
+    Waiter* prev = nullptr;
+    Waiter* next = nullptr;
+    bool linked = false;
+};
+
+// The waiters of an object in arrival order; no allocation, O(1) unlinking.
+class WaiterList
+{
+public:
+    bool Empty() const { return m_first == nullptr; }
+    Waiter* Front() const { return m_first; }
+    void PushBack(Waiter* w)
+    {
+        w->prev = m_last;
+        w->next = nullptr;
+        (m_last ? m_last->next : m_first) = w;
+        m_last = w;
+        w->linked = true;
+    }
+    void PushFront(Waiter* w)
+    {
+        w->prev = nullptr;
+        w->next = m_first;
+        (m_first ? m_first->prev : m_last) = w;
+        m_first = w;
+        w->linked = true;
+    }
+    void Remove(Waiter* w)
+    {
+        if (!w->linked) return;
+        (w->prev ? w->prev->next : m_first) = w->next;
+        (w->next ? w->next->prev : m_last) = w->prev;
+        w->prev = w->next = nullptr;
+        w->linked = false;
+    }
+    template <class F> void ForEach(F f) const
+    {
+        for (Waiter* w = m_first; w; w = w->next)
+            f(*w);
+    }
+
+private:
+    Waiter* m_first = nullptr;
+    Waiter* m_last = nullptr;
 };
 
 constexpr int kNormalKernelPriority = 248 + THREAD_PRIORITY_NORMAL;
@@ -49,18 +97,21 @@ struct Object
     std::wstring name;
 
     std::mutex lock;
-    std::condition_variable cv;
-    std::list<Waiter*> waiters;
-    std::atomic<int> waiting{0}; // waiters.size(), for a look without the lock
+    WaiterList waiters;
+    std::atomic<int> waiting{0}; // threads in a wait that blocks, for a look without the lock
 
-    // mutex
-    DWORD owner = 0;
-    unsigned recursion = 0;
+    // mutex: taken and released without the lock; the lock guards its sleepers. The
+    // owner word has a cache line of its own: lockers poll it while the owner works.
+    alignas(64) std::atomic<DWORD> owner{0};
+    alignas(64) unsigned recursion = 0; // touched by the owner only
+    std::atomic<int> sleepers{0};     // waiters linked in the list
+    std::atomic<bool> wakePending{false}; // a woken sleeper competes for it
     // event
     bool manualReset = false;
     bool signalled = false;
     std::shared_ptr<platform::kernel::EventSource> source;
     int sourceRuns = 0;                // waits running the source now
+    std::condition_variable sourceIdle; // sourceRuns went to 0
     unsigned sourceChanges = 0;        // wakes the waiters to take up a new source
     std::chrono::microseconds spin{0}; // polled before a wait without a source sleeps
     // semaphore
@@ -188,18 +239,26 @@ template <class Init> HANDLE CreateOrOpen(Kind kind, const wchar_t* name, Init i
     return NewHandle(std::move(o));
 }
 
-// Takes the object for the caller if it is free; called with o.lock held.
-bool TryAcquire(Object& o, DWORD me)
+// Takes the mutex for the caller if it is free or the caller's; no lock needed.
+bool TryLockMutex(Object& o, DWORD me)
+{
+    DWORD current = o.owner.load();
+    if (current == me)
+    {
+        ++o.recursion;
+        return true;
+    }
+    if (current != 0 || !o.owner.compare_exchange_strong(current, me)) return false;
+    o.recursion = 1;
+    return true;
+}
+
+// Takes the object (not a mutex) for the caller if it is free; called with o.lock held.
+bool TryAcquire(Object& o, DWORD)
 {
     switch (o.kind)
     {
     case Kind::Mutex:
-        if (o.owner == 0 || o.owner == me)
-        {
-            o.owner = me;
-            ++o.recursion;
-            return true;
-        }
         return false;
     case Kind::Event:
         if (!o.signalled) return false;
@@ -220,13 +279,28 @@ bool TryAcquire(Object& o, DWORD me)
 // Releases the first waiter; called with o.lock held. Returns it, or null.
 Waiter* ReleaseFirst(Object& o)
 {
-    if (o.waiters.empty()) return nullptr;
-    Waiter* w = o.waiters.front();
-    o.waiters.pop_front();
+    Waiter* w = o.waiters.Front();
+    if (!w) return nullptr;
+    o.waiters.Remove(w);
     o.waiting.fetch_sub(1, std::memory_order_relaxed);
     w->released.store(true, std::memory_order_release);
-    o.cv.notify_all();
+    w->wake.notify_one();
     return w;
+}
+
+// Wakes the first sleeper of a free mutex to compete for it, unless one woken before
+// still competes (it takes the mutex, or sleeps again and is woken by a later release);
+// called with o.lock held.
+void WakeMutexSleeper(Object& o)
+{
+    if (o.wakePending.load() || o.owner.load() != 0) return;
+    Waiter* w = o.waiters.Front();
+    if (!w) return;
+    o.waiters.Remove(w);
+    o.sleepers.fetch_sub(1);
+    o.wakePending.store(true);
+    w->released.store(true, std::memory_order_relaxed);
+    w->wake.notify_one();
 }
 
 void ReleaseAll(Object& o)
@@ -263,7 +337,7 @@ HANDLE CreateMutex(void*, BOOL initialOwner, const wchar_t* name)
                         {
                             if (initialOwner)
                             {
-                                o.owner = me;
+                                o.owner.store(me);
                                 o.recursion = 1;
                             }
                         });
@@ -274,22 +348,18 @@ BOOL ReleaseMutex(HANDLE h)
     ObjectPtr o = Lookup(h, Kind::Mutex);
     if (!o) return FALSE;
     const DWORD me = GetCurrentThreadId();
-    std::lock_guard lock(o->lock);
-    if (o->owner != me || o->recursion == 0)
+    if (o->owner.load(std::memory_order_relaxed) != me || o->recursion == 0)
     {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
-    if (--o->recursion == 0)
+    if (--o->recursion > 0) return TRUE;
+    // Free at once: the next locker may take it before the sleeper woken here runs.
+    o->owner.store(0);
+    if (o->sleepers.load() > 0)
     {
-        // Ownership passes straight to the first waiter.
-        if (Waiter* w = ReleaseFirst(*o))
-        {
-            o->owner = w->threadId;
-            o->recursion = 1;
-        }
-        else
-            o->owner = 0;
+        std::lock_guard lock(o->lock);
+        WakeMutexSleeper(*o);
     }
     return TRUE;
 }
@@ -414,11 +484,11 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
             lock.unlock();
             until = std::min(until, (*source)());
             lock.lock();
-            if (--o.sourceRuns == 0) o.cv.notify_all();
+            if (--o.sourceRuns == 0) o.sourceIdle.notify_all();
             if (TryAcquire(o, me)) return WAIT_OBJECT_0;
         }
-        Waiter w{me};
-        o.waiters.push_back(&w);
+        Waiter w(me);
+        o.waiters.PushBack(&w);
         o.waiting.fetch_add(1, std::memory_order_release);
         const unsigned sources = o.sourceChanges;
         if (o.spin.count() > 0 && !o.source &&
@@ -426,14 +496,120 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
             return WAIT_OBJECT_0;
         auto woken = [&] { return w.released || o.sourceChanges != sources; };
         if (until == Clock::time_point::max())
-            o.cv.wait(lock, woken);
+            w.wake.wait(lock, woken);
         else
-            o.cv.wait_until(lock, until, woken);
+            w.wake.wait_until(lock, until, woken);
         if (w.released) return WAIT_OBJECT_0;
-        o.waiters.remove(&w);
+        o.waiters.Remove(&w);
         o.waiting.fetch_sub(1, std::memory_order_relaxed);
         if (Clock::now() >= deadline) return WAIT_TIMEOUT;
     }
+}
+
+// A locker that finds the mutex held polls briefly and takes it if it comes free for a
+// while (a short hold), else sleeps. A release wakes the first sleeper, which polls: it
+// takes the mutex when the owner has let it go for good (free for a while), or at the
+// owner's first release once the owner has had its turn. So a busy owner keeps the
+// mutex for a turn of work with its caches warm instead of handing it on at every
+// release, and no sleeper waits longer than a turn after its wake-up.
+constexpr auto kTurn = std::chrono::microseconds(200);
+constexpr auto kFreeFor = std::chrono::microseconds(5);
+constexpr auto kArrivalSpin = std::chrono::microseconds(10);
+
+// Polls the mutex with no lock held until it is taken (true) or the time is up. Before
+// the turn's end it looks seldom: each look takes the owner word's cache line from
+// the owner.
+bool SpinForMutex(Object& o, DWORD me, Clock::time_point turnEnd, Clock::time_point until)
+{
+    Clock::time_point freeSince = Clock::time_point::max();
+    for (;;)
+    {
+        const auto now = Clock::now();
+        if (o.owner.load(std::memory_order_relaxed) != 0)
+            freeSince = Clock::time_point::max();
+        else
+        {
+            if (freeSince == Clock::time_point::max()) freeSince = now;
+            if ((now >= turnEnd || now - freeSince >= kFreeFor) && TryLockMutex(o, me))
+                return true;
+        }
+        if (now >= until) return false;
+        for (int i = now < turnEnd ? 64 : 1; i > 0; --i)
+            platform::kernel::CpuRelax();
+    }
+}
+
+// A wait on a held mutex: it polls, then sleeps in the list until a release wakes it
+// (or the time is up). Woken, it competes again with every other locker, and no other
+// sleeper is woken until it has the mutex or sleeps again, keeping its place at the
+// front.
+DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
+{
+    if (TryLockMutex(o, me)) return WAIT_OBJECT_0;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    const Clock::time_point deadline = milliseconds == INFINITE
+                                           ? Clock::time_point::max()
+                                           : Clock::now() + std::chrono::milliseconds(milliseconds);
+    o.waiting.fetch_add(1, std::memory_order_release);
+    DWORD result = WAIT_TIMEOUT;
+    bool woken = false;
+    Clock::time_point wokenAt;
+    for (;;)
+    {
+        const bool taken =
+            woken ? SpinForMutex(o, me, wokenAt + kTurn, std::min(deadline, wokenAt + 2 * kTurn))
+                  : SpinForMutex(o, me, Clock::time_point::max(),
+                                 std::min(deadline, Clock::now() + kArrivalSpin));
+        if (taken)
+        {
+            result = WAIT_OBJECT_0;
+            break;
+        }
+        std::unique_lock lock(o.lock);
+        Waiter w(me);
+        if (woken)
+            o.waiters.PushFront(&w);
+        else
+            o.waiters.PushBack(&w);
+        o.sleepers.fetch_add(1);
+        if (woken) o.wakePending.store(false);
+        // A release that came before the count rose is seen here.
+        if (TryLockMutex(o, me))
+        {
+            o.waiters.Remove(&w);
+            o.sleepers.fetch_sub(1);
+            result = WAIT_OBJECT_0;
+            break;
+        }
+        auto released = [&] { return w.released.load(std::memory_order_relaxed); };
+        if (deadline == Clock::time_point::max())
+            w.wake.wait(lock, released);
+        else
+            w.wake.wait_until(lock, deadline, released);
+        woken = w.released.load(std::memory_order_relaxed);
+        wokenAt = Clock::now();
+        if (!woken)
+        {
+            o.waiters.Remove(&w);
+            o.sleepers.fetch_sub(1);
+        }
+        if (TryLockMutex(o, me))
+        {
+            result = WAIT_OBJECT_0;
+            break;
+        }
+        if (Clock::now() >= deadline)
+        {
+            // A wake this waiter took, or a release it let pass while it polled, goes
+            // on to the next sleeper.
+            if (woken) o.wakePending.store(false);
+            WakeMutexSleeper(o);
+            break;
+        }
+    }
+    if (result == WAIT_OBJECT_0 && woken) o.wakePending.store(false);
+    o.waiting.fetch_sub(1, std::memory_order_relaxed);
+    return result;
 }
 } // namespace
 
@@ -447,6 +623,7 @@ DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds)
         return WAIT_FAILED;
     }
     const DWORD me = GetCurrentThreadId();
+    if (o->kind == Kind::Mutex) return WaitMutex(*o, me, milliseconds);
     std::unique_lock lock(o->lock);
     if (TryAcquire(*o, me)) return WAIT_OBJECT_0;
     if (milliseconds == 0) return WAIT_TIMEOUT;
@@ -634,8 +811,9 @@ bool platform::kernel::SetEventSource(HANDLE event, EventSource source)
     std::unique_lock lock(o->lock);
     o->source = source ? std::make_shared<EventSource>(std::move(source)) : nullptr;
     ++o->sourceChanges;
-    o->cv.notify_all();
-    o->cv.wait(lock, [&] { return o->sourceRuns == 0; });
+    // Every waiter takes up the new source.
+    o->waiters.ForEach([](Waiter& w) { w.wake.notify_one(); });
+    o->sourceIdle.wait(lock, [&] { return o->sourceRuns == 0; });
     return true;
 }
 

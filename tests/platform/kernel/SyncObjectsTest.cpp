@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kerneltest;
@@ -321,4 +327,205 @@ TEST(Handles, ObjectsOfOtherLayersLiveUntilClosed)
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_TRUE(gone);
     EXPECT_EQ(nullptr, platform::kernel::GetHandleObject(h));
+}
+
+namespace
+{
+// Times the thread went to sleep of its own accord: a wake-up that finds it cannot
+// proceed, so that it sleeps again, adds one.
+long VoluntarySwitches(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// Threads that each run body once (which waits on obj first); the constructor returns
+// once all of them sleep in the kernel on it.
+struct SleepingWaiters
+{
+    std::vector<HANDLE> threads;
+    std::vector<std::atomic<pid_t>> tids;
+    std::vector<long> switches;
+
+    SleepingWaiters(HANDLE obj, int n, std::function<DWORD()> body) : tids(n)
+    {
+        for (int i = 0; i < n; ++i)
+            threads.push_back(Start(
+                [this, i, body]
+                {
+                    tids[i] = static_cast<pid_t>(::gettid());
+                    return body();
+                }));
+        AwaitWaiters(obj, n);
+        for (auto& tid : tids)
+        {
+            while (tid == 0 || !Blocked(tid))
+                std::this_thread::yield();
+            switches.push_back(VoluntarySwitches(tid));
+        }
+    }
+    int Ended()
+    {
+        int n = 0;
+        for (HANDLE t : threads)
+            n += WaitForSingleObject(t, 0) == WAIT_OBJECT_0;
+        return n;
+    }
+    // Waiters still asleep that no wake-up has reached since the constructor.
+    int Untouched()
+    {
+        int n = 0;
+        for (size_t i = 0; i < threads.size(); ++i)
+            n += WaitForSingleObject(threads[i], 0) == WAIT_TIMEOUT && Blocked(tids[i]) &&
+                 VoluntarySwitches(tids[i]) == switches[i];
+        return n;
+    }
+    ~SleepingWaiters()
+    {
+        for (HANDLE t : threads)
+            EXPECT_EQ(WAIT_OBJECT_0, Join(t));
+    }
+};
+} // namespace
+
+// A release wakes the waiter it releases and no other: the others sleep on untouched.
+TEST(Wake, OnlyTheReleasedWaiterWakes)
+{
+    struct Case
+    {
+        const char* what;
+        HANDLE object;
+        void (*releaseOne)(HANDLE);
+    } cases[] = {
+        {"auto-reset event", CreateEvent(nullptr, FALSE, FALSE, nullptr),
+         [](HANDLE h) { SetEvent(h); }},
+        {"pulsed event", CreateEvent(nullptr, FALSE, FALSE, nullptr),
+         [](HANDLE h) { PulseEvent(h); }},
+        {"semaphore", CreateSemaphore(nullptr, 0, 3, nullptr),
+         [](HANDLE h) { ReleaseSemaphore(h, 1, nullptr); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HANDLE obj = c.object;
+        SleepingWaiters w(obj, 3, [obj] { return WaitForSingleObject(obj, INFINITE); });
+        c.releaseOne(obj);
+        while (w.Ended() < 1)
+            std::this_thread::yield();
+        EXPECT_EQ(2, w.Untouched());
+        c.releaseOne(obj);
+        c.releaseOne(obj);
+    }
+    for (const auto& c : cases)
+        CloseHandle(c.object);
+}
+
+// A released mutex wakes one sleeper to take it; the others sleep on untouched while
+// that one holds it.
+TEST(Wake, AMutexReleaseWakesOneSleeper)
+{
+    HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> holders{0};
+    {
+        SleepingWaiters w(m, 3,
+                          [&]
+                          {
+                              if (WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) return 1u;
+                              ++holders;
+                              WaitForSingleObject(go, INFINITE);
+                              return ReleaseMutex(m) ? 0u : 1u;
+                          });
+        ReleaseMutex(m);
+        while (holders < 1)
+            std::this_thread::yield();
+        EXPECT_EQ(2, platform::kernel::WaitingThreads(m));
+        EXPECT_EQ(2, w.Untouched());
+        SetEvent(go);
+    }
+    EXPECT_EQ(3, holders.load());
+    CloseHandle(m);
+    CloseHandle(go);
+}
+
+// A released mutex is free at once: its releaser (or any locker) may take it again
+// before the sleeper woken for it runs. No hand-off to the sleeper is forced.
+TEST(Mutex, AReleasedMutexIsFreeForTheNextLocker)
+{
+    HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+    HANDLE t = Start(
+        [m]
+        {
+            DWORD r = WaitForSingleObject(m, INFINITE);
+            ReleaseMutex(m);
+            return r;
+        });
+    AwaitWaiters(m, 1);
+    int retaken = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        ReleaseMutex(m);
+        if (WaitForSingleObject(m, 0) != WAIT_OBJECT_0) break;
+        ++retaken;
+    }
+    EXPECT_GT(retaken, 0);
+    if (retaken == 100) ReleaseMutex(m);
+    // The sleeper gets it once it is let go for good.
+    EXPECT_EQ(WAIT_OBJECT_0, Join(t));
+    CloseHandle(m);
+}
+
+// An owner that takes the mutex again at once, over and over, starves no sleeper.
+TEST(Mutex, ABusyOwnerLetsASleeperIn)
+{
+    HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+    std::atomic<bool> got{false};
+    HANDLE t = Start(
+        [&]
+        {
+            DWORD r = WaitForSingleObject(m, INFINITE);
+            got = true;
+            ReleaseMutex(m);
+            return r;
+        });
+    AwaitWaiters(m, 1);
+    long rounds = 0;
+    while (!got)
+    {
+        ReleaseMutex(m);
+        WaitForSingleObject(m, INFINITE);
+        ++rounds;
+    }
+    ReleaseMutex(m);
+    EXPECT_EQ(WAIT_OBJECT_0, Join(t));
+    EXPECT_GT(rounds, 0);
+    CloseHandle(m);
+}
+
+// A timed wait on a held mutex ends on time; a wait that ends so does not keep the
+// mutex from the sleepers behind it.
+TEST(Mutex, TimedWaitsEndAndPassTheMutexOn)
+{
+    HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    HANDLE shortWait = Start([m] { return WaitForSingleObject(m, 30); });
+    AwaitWaiters(m, 1);
+    HANDLE longWait = Start(
+        [m]
+        {
+            DWORD r = WaitForSingleObject(m, INFINITE);
+            ReleaseMutex(m);
+            return r;
+        });
+    AwaitWaiters(m, 2);
+    EXPECT_EQ(WAIT_TIMEOUT, Join(shortWait));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(longWait, 0));
+    ReleaseMutex(m);
+    EXPECT_EQ(WAIT_OBJECT_0, Join(longWait));
+    EXPECT_EQ(0, platform::kernel::WaitingThreads(m));
+    CloseHandle(m);
 }
