@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <string>
@@ -21,8 +22,75 @@
 #include <thread>
 #include <vector>
 
+// Heap allocations of the whole program, counted where every allocation of the C and
+// C++ libraries ends (the sanitizers keep their own allocator: no count there).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define ZE_COUNT_ALLOCATIONS 1
 namespace
 {
+std::atomic<long long> g_allocations{0};
+}
+extern "C"
+{
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+void* malloc(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = __libc_memalign(alignment, size);
+    if (!p) return 12; // ENOMEM
+    *out = p;
+    return 0;
+}
+}
+#endif
+
+namespace
+{
+long long Allocations()
+{
+#ifdef ZE_COUNT_ALLOCATIONS
+    return g_allocations.load(std::memory_order_relaxed);
+#else
+    return 0;
+#endif
+}
+
+// Heap allocations per item of the timed loop, beside the time.
+void CountAllocations(benchmark::State& state, long long before)
+{
+#ifdef ZE_COUNT_ALLOCATIONS
+    state.counters["allocs/line"] = benchmark::Counter(
+        static_cast<double>(Allocations() - before) / static_cast<double>(state.iterations()));
+#else
+    (void)state;
+    (void)before;
+#endif
+}
+
 // A mix of set and query lines as hosts and the front panel send them.
 const wchar_t* const kLines[] = {
     L"PM:CHAN 1",
@@ -106,12 +174,20 @@ void DrainErrors()
 void BM_SubmitLine(benchmark::State& state)
 {
     CCommandExecutive* e = Executive();
+    // The lines are made once: a port or the front panel hands over a line it holds.
+    static const std::vector<CString> lines(std::begin(kLines), std::end(kLines));
+    // Warm the pools and the executive's buffers before counting.
+    for (int round = 0; round < 100; ++round)
+        for (const CString& line : lines)
+            e->Submit(line, COMM_PORT_LOCAL);
     size_t i = 0;
+    const long long before = Allocations();
     for (auto _ : state)
     {
-        e->Submit(CString(kLines[i]), COMM_PORT_LOCAL);
-        i = (i + 1) % std::size(kLines);
+        e->Submit(lines[i], COMM_PORT_LOCAL);
+        i = (i + 1) % lines.size();
     }
+    CountAllocations(state, before);
     // keep the error queue from holding on to anything between runs
     DrainErrors();
     state.SetItemsProcessed(state.iterations());
@@ -219,12 +295,15 @@ void BM_ParsePiece(benchmark::State& state)
     CRawCommand raw;
     const CString piece(L"  PM:CORR? 1.5E-3,2,,3  ");
     long sum = 0;
+    raw.Parse(piece);
+    const long long before = Allocations();
     for (auto _ : state)
     {
         raw.Parse(piece);
         for (int k = 0; k < raw.GetParamCount(); ++k)
             if (raw.IsParamFloat(k)) sum += static_cast<long>(raw.GetParamFloat(k));
     }
+    CountAllocations(state, before);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }

@@ -6,11 +6,45 @@
 #include "remote/ErrorQueue.h"
 #include "remote/Reply.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
 
 namespace
 {
 std::atomic<CCommand::BeepFn> g_beepForTest{nullptr};
+
+// printf output of the command path is ASCII: widened in place, on the stack.
+class WideNumber
+{
+public:
+    template <class... Args> WideNumber(const char* format, Args... args)
+    {
+        char narrow[kSize];
+        const int n = std::snprintf(narrow, sizeof narrow, format, args...);
+        m_length = n < 0 ? 0 : std::min(static_cast<size_t>(n), kSize - 1);
+        for (size_t i = 0; i < m_length; ++i)
+            m_text[i] = static_cast<unsigned char>(narrow[i]);
+    }
+    std::wstring_view View() const { return {m_text, m_length}; }
+
+private:
+    static constexpr size_t kSize = 64;
+    wchar_t m_text[kSize];
+    size_t m_length;
+};
+
+void SendText(std::wstring_view text, int port, BOOL last, BOOL echo)
+{
+    CReply* reply = CReply::Allocate();
+    reply->SetText(text);
+    reply->SetLast(last);
+    reply->SetPort(port);
+    reply->SetEcho(echo);
+    CCommandExecutive::GetInstance()->SendReply(reply);
+}
 } // namespace
 
 void CCommand::SetErrorBeepForTest(BeepFn fn)
@@ -18,7 +52,7 @@ void CCommand::SetErrorBeepForTest(BeepFn fn)
     g_beepForTest.store(fn);
 }
 
-CCommand::CCommand()
+CCommand::CCommand() : CPathElement(EKind::Command)
 {
     InitializeCriticalSection(&m_cs);
 }
@@ -43,14 +77,13 @@ void CCommand::ReportError(int code)
     if (CDataManager::GetInstance()->GetEcho())
     {
         const int stored = code & 0xFFFF;
-        CString text;
-        text.Format(L"%d,%s", stored, CErrorReply::TextOf(stored));
-        CReply* reply = CReply::Allocate();
-        reply->SetText(text);
-        reply->SetLast(TRUE);
-        reply->SetPort(COMM_PORT_COM1);
-        reply->SetEcho(TRUE);
-        CCommandExecutive::GetInstance()->SendReply(reply);
+        // "code,message": the code as "%d" formats it, then the fixed text.
+        const WideNumber number("%lld,", static_cast<long long>(stored));
+        const std::wstring_view message = CErrorReply::MessageOf(stored);
+        wchar_t text[16 + CErrorReply::kMaxMessageLength];
+        size_t n = number.View().copy(text, std::size(text));
+        n += message.copy(text + n, std::size(text) - n);
+        SendText(std::wstring_view(text, n), COMM_PORT_COM1, TRUE, TRUE);
     }
 }
 
@@ -84,25 +117,18 @@ BOOL CCommand::CheckRange(BOOL inRange)
 
 void CCommand::Reply(CRawCommand* raw, const CString& text)
 {
-    CReply* reply = CReply::Allocate();
-    reply->SetText(text);
-    reply->SetPort(raw->GetPort());
-    reply->SetLast(raw->IsLast());
-    CCommandExecutive::GetInstance()->SendReply(reply);
+    SendText(text.str(), raw->GetPort(), raw->IsLast(), FALSE);
 }
 
 void CCommand::ReplyInt(CRawCommand* raw, long value)
 {
-    CString text;
-    text.Format(L"%d", value);
-    Reply(raw, text);
+    SendText(WideNumber("%lld", static_cast<long long>(value)).View(), raw->GetPort(),
+             raw->IsLast(), FALSE);
 }
 
 void CCommand::ReplyFloat(CRawCommand* raw, double value)
 {
-    CString text;
-    text.Format(L"%E", value);
-    Reply(raw, text);
+    SendText(WideNumber("%E", value).View(), raw->GetPort(), raw->IsLast(), FALSE);
 }
 
 int CCommand::GetChannel(CRawCommand* raw)

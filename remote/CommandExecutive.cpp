@@ -104,32 +104,35 @@ void CCommandExecutive::SetChannel(int source, int channel)
     if (IsValidSource(source)) m_channel[source].store(channel);
 }
 
-void CCommandExecutive::Submit(CString line, int source)
+void CCommandExecutive::Submit(const CString& line, int source)
 {
     if (!IsValidSource(source)) return;
     WaitForSingleObject(m_queueLock, INFINITE);
     // The line's text ends at a NUL, as a C string does: nothing behind it is run or
     // stored, so no NUL reaches a stored text.
-    const int nul = line.Find(L'\0');
-    if (nul >= 0) line = line.Left(nul);
-    line.MakeUpper();
-    int p;
-    while ((p = line.Find(L';')) >= 0)
+    std::wstring_view text = line.str();
+    text = text.substr(0, text.find(L'\0'));
+    m_line.Assign(text);
+    m_line.MakeUpper();
+    // Pieces are views into m_line; each is copied into its raw command.
+    std::wstring_view rest = m_line.str();
+    size_t p;
+    while ((p = rest.find(L';')) != std::wstring_view::npos)
     {
         CRawCommand* raw = CRawCommand::Allocate();
-        raw->Parse(line.Left(p));
+        raw->ParseView(rest.substr(0, p));
         raw->SetPort(source);
-        line = line.Mid(p + 1);
+        rest.remove_prefix(p + 1);
         // The last query of the line carries the flag that ends the reply line.
-        raw->SetLast(line.Find(L'?') < 0 ? TRUE : FALSE);
+        raw->SetLast(rest.find(L'?') == std::wstring_view::npos ? TRUE : FALSE);
         Enqueue(raw);
     }
     CRawCommand* raw = CRawCommand::Allocate();
-    raw->Parse(line);
+    raw->ParseView(rest);
     raw->SetPort(source);
     raw->SetLast(TRUE);
     Enqueue(raw);
-    ProcessQueue();
+    RunQueue();
     ReleaseMutex(m_queueLock);
 }
 
@@ -141,17 +144,26 @@ void CCommandExecutive::Enqueue(CRawCommand* raw)
 void CCommandExecutive::ProcessQueue()
 {
     WaitForSingleObject(m_queueLock, INFINITE);
+    RunQueue();
+    ReleaseMutex(m_queueLock);
+}
+
+void CCommandExecutive::RunQueue()
+{
     bool first = true;
-    while (!m_queue.empty())
+    // A body may submit a line of its own (the lock is recursive): its pieces join the
+    // end of the queue and run in this pass.
+    while (m_queueHead < m_queue.size())
     {
-        CRawCommand* raw = m_queue.front();
+        CRawCommand* raw = m_queue[m_queueHead];
         if (first && raw->GetPort() != COMM_PORT_LOCAL) CPowerManagement::OnRemoteActivity();
         first = false;
-        m_queue.pop_front();
+        ++m_queueHead;
         FindCommand(raw)->ExecuteCommand(raw);
         CRawCommand::Release(raw);
     }
-    ReleaseMutex(m_queueLock);
+    m_queue.clear();
+    m_queueHead = 0;
 }
 
 CPortSink* CCommandExecutive::GetPortSink(int source) const

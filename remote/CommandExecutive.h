@@ -8,7 +8,7 @@
 #include "remote/PortSink.h"
 
 #include <atomic>
-#include <deque>
+#include <vector>
 
 class CCommand;
 class CCommIO;
@@ -38,7 +38,7 @@ public:
     static void SetPortFactory(PortFactory factory);
 
     // Upper-cases the line, splits it at ';', parses and runs every piece.
-    void Submit(CString line, int source);
+    void Submit(const CString& line, int source);
     // Hands the reply to its port; replies to the front panel are dropped.
     void SendReply(CReply* reply);
     // Raw 8-bit output straight into the port's buffer; no ',' or CR LF added.
@@ -59,6 +59,7 @@ public:
     void Unlock();
 
     void Enqueue(CRawCommand* raw);
+    // Runs the queued commands under the queue lock.
     void ProcessQueue();
 
     void AddCommand(const CString& path, CCommand* command);
@@ -78,11 +79,16 @@ public:
 private:
     CCommandExecutive();
     void BuildTree();
+    void RunQueue(); // the queue lock held
 
     CFolderElement* m_root = nullptr;
     CCommand* m_bad = nullptr;
     CPortSink* m_ports[COMM_PORT_COUNT] = {};
-    std::deque<CRawCommand*> m_queue;
+    // First in, first out: taken from m_queueHead on; storage is kept between lines.
+    std::vector<CRawCommand*> m_queue;
+    size_t m_queueHead = 0;
+    // The upper-cased line being split; its storage is kept between lines.
+    CString m_line;
     HANDLE m_queueLock = nullptr;
     HANDLE m_lockMutex = nullptr;
 

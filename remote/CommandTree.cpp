@@ -2,6 +2,16 @@
 
 #include "remote/Command.h"
 
+CFolderElement* CPathElement::AsFolder()
+{
+    return m_kind == EKind::Folder ? static_cast<CFolderElement*>(this) : nullptr;
+}
+
+CCommand* CPathElement::AsCommand()
+{
+    return m_kind == EKind::Command ? static_cast<CCommand*>(this) : nullptr;
+}
+
 void CFolderElement::AddChild(CPathElement* child)
 {
     if (!child) return;
@@ -11,9 +21,9 @@ void CFolderElement::AddChild(CPathElement* child)
     slot = child;
 }
 
-CPathElement* CFolderElement::Find(const CString& name) const
+CPathElement* CFolderElement::Find(std::wstring_view name) const
 {
-    if (name.IsEmpty()) return const_cast<CFolderElement*>(this);
+    if (name.empty()) return const_cast<CFolderElement*>(this);
     auto it = m_children.find(name);
     return it == m_children.end() ? nullptr : it->second;
 }
@@ -26,7 +36,7 @@ CFolderElement* CFolderElement::GetOrCreateFolder(const CString& path)
     CFolderElement* folder = nullptr;
     if (CPathElement* node = Find(head))
     {
-        folder = dynamic_cast<CFolderElement*>(node);
+        folder = node->AsFolder();
         if (!folder) return nullptr;
         if (folder == this) // empty level ("::") stays here
             return colon < 0 ? this : GetOrCreateFolder(path.Mid(colon + 1));
@@ -56,27 +66,30 @@ BOOL RegisterCommand(CFolderElement* root, const CString& path, CCommand* comman
     return TRUE;
 }
 
-CCommand* FindInTree(CFolderElement* root, CFolderElement*& current, const CString& keyword,
+CCommand* FindInTree(CFolderElement* root, CFolderElement*& current, std::wstring_view keyword,
                      CCommand* bad)
 {
-    CString k = keyword;
+    std::wstring_view k = keyword;
     CFolderElement* folder = current;
-    if (k.Find(L':') >= 0)
+    if (k.find(L':') != std::wstring_view::npos)
     {
         folder = root;
-        int colon;
-        while ((colon = k.Find(L':')) >= 0)
+        size_t colon;
+        while ((colon = k.find(L':')) != std::wstring_view::npos)
         {
-            auto* next = dynamic_cast<CFolderElement*>(folder->Find(k.Left(colon)));
+            CPathElement* node = folder->Find(k.substr(0, colon));
+            CFolderElement* next = node ? node->AsFolder() : nullptr;
             if (!next) return bad; // missing level or a command: nothing changes
             folder = next;
-            k = k.Mid(colon + 1);
+            k.remove_prefix(colon + 1);
         }
     }
     // The folder is kept even when the leaf turns out to name no command.
     current = folder;
-    if (k.IsEmpty()) return bad;
-    if (auto* cmd = dynamic_cast<CCommand*>(folder->Find(k))) return cmd;
-    if (auto* cmd = dynamic_cast<CCommand*>(root->Find(k))) return cmd;
+    if (k.empty()) return bad;
+    if (CPathElement* node = folder->Find(k))
+        if (CCommand* cmd = node->AsCommand()) return cmd;
+    if (CPathElement* node = root->Find(k))
+        if (CCommand* cmd = node->AsCommand()) return cmd;
     return bad;
 }

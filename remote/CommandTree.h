@@ -6,9 +6,11 @@
 #include "platform/text/CString.h"
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 class CCommand;
+class CFolderElement;
 
 class CPathElement
 {
@@ -19,32 +21,57 @@ public:
     void SetParent(CPathElement* parent) { m_parent = parent; }
     CPathElement* GetParent() const { return m_parent; }
     void SetName(const CString& name) { m_name = name; }
-    CString GetName() const { return m_name; }
+    const CString& GetName() const { return m_name; }
+
+    // What the node is, without a cast that searches the class tree: null when it is
+    // not one.
+    CFolderElement* AsFolder();
+    CCommand* AsCommand();
+
+protected:
+    enum class EKind
+    {
+        Other,
+        Folder,
+        Command,
+    };
+    explicit CPathElement(EKind kind) : m_kind(kind) {}
 
 private:
     CPathElement* m_parent = nullptr;
     CString m_name;
+    EKind m_kind = EKind::Other;
+};
+
+// Orders names as exact text and finds them by a view of a line as well.
+struct PathNameLess
+{
+    using is_transparent = void;
+    bool operator()(const CString& a, const CString& b) const { return a.str() < b.str(); }
+    bool operator()(const CString& a, std::wstring_view b) const { return a.str() < b; }
+    bool operator()(std::wstring_view a, const CString& b) const { return a < b.str(); }
 };
 
 class CFolderElement : public CPathElement
 {
 public:
-    CFolderElement() = default;
-    explicit CFolderElement(const CString& name) { SetName(name); }
+    CFolderElement() : CPathElement(EKind::Folder) {}
+    explicit CFolderElement(const CString& name) : CPathElement(EKind::Folder) { SetName(name); }
     ~CFolderElement() override = default;
 
     // Stores the child under its own name, replacing a node of that name; null is ignored.
     void AddChild(CPathElement* child);
     // The folder itself for an empty name, else the child of that name, else null.
-    CPathElement* Find(const CString& name) const;
+    CPathElement* Find(std::wstring_view name) const;
+    CPathElement* Find(const CString& name) const { return Find(std::wstring_view(name.str())); }
     // Walks a ':'-separated path of folders, creating missing ones; null when a
     // level names a command.
     CFolderElement* GetOrCreateFolder(const CString& path);
 
-    const std::map<CString, CPathElement*>& Children() const { return m_children; }
+    const std::map<CString, CPathElement*, PathNameLess>& Children() const { return m_children; }
 
 private:
-    std::map<CString, CPathElement*> m_children;
+    std::map<CString, CPathElement*, PathNameLess> m_children;
     std::vector<CPathElement*> m_replaced;
 };
 
@@ -55,5 +82,10 @@ BOOL RegisterCommand(CFolderElement* root, const CString& path, CCommand* comman
 // Looks a keyword up for one source: with ':' a path from the root, else the
 // source's current folder, then the root. Updates the current folder as it walks.
 // Returns bad when nothing matches.
-CCommand* FindInTree(CFolderElement* root, CFolderElement*& current, const CString& keyword,
+CCommand* FindInTree(CFolderElement* root, CFolderElement*& current, std::wstring_view keyword,
                      CCommand* bad);
+inline CCommand* FindInTree(CFolderElement* root, CFolderElement*& current, const CString& keyword,
+                            CCommand* bad)
+{
+    return FindInTree(root, current, std::wstring_view(keyword.str()), bad);
+}

@@ -18,6 +18,14 @@ constexpr ErrorText kMessages[] = {
 #undef ZE_ERROR_TEXT
 };
 
+constexpr bool MessagesFit()
+{
+    for (const ErrorText& e : kMessages)
+        if (std::char_traits<wchar_t>::length(e.text) > CErrorReply::kMaxMessageLength) return false;
+    return true;
+}
+static_assert(MessagesFit(), "the error echo is built in a fixed buffer");
+
 std::map<int, CString>& Table()
 {
     static auto* table = new std::map<int, CString>;
@@ -53,6 +61,13 @@ CString CErrorReply::TextOf(int code)
     const auto& table = MessageTable();
     auto it = table.find(code);
     return it == table.end() ? CString() : it->second;
+}
+
+std::wstring_view CErrorReply::MessageOf(int code)
+{
+    for (const ErrorText& e : kMessages)
+        if (e.code == code) return e.text;
+    return {};
 }
 
 CString CErrorReply::GetText() const

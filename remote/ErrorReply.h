@@ -3,6 +3,7 @@
 #include "platform/text/CString.h"
 
 #include <map>
+#include <string_view>
 
 // Every code the instrument knows with its message, in code order; hosts rely on these
 // exact texts. X(name, code, text) makes the enum and the message table.
@@ -56,6 +57,9 @@ public:
     CString GetText() const;
 
     static CString TextOf(int code);
+    // The message as fixed text (empty for a code that is not in the table); no copy.
+    static std::wstring_view MessageOf(int code);
+    static constexpr size_t kMaxMessageLength = 64;
     static const std::map<int, CString>& MessageTable();
 
 private:

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <limits>
 
 CRawCommand* CRawCommand::Allocate()
@@ -18,26 +19,15 @@ void CRawCommand::Release(CRawCommand* cmd)
     CObjectPool<CRawCommand>::Release(cmd);
 }
 
-void CRawCommand::Parse(CString piece)
-{
-    piece.Trim();
-    m_params.Empty();
-    const int blank = piece.Find(L' ');
-    if (blank >= 0)
-    {
-        m_params = piece.Mid(blank + 1);
-        piece = piece.Left(blank);
-    }
-    const int n = piece.GetLength();
-    m_query = n > 0 && piece[n - 1] == L'?';
-    if (m_query) piece = piece.Left(n - 1);
-    m_keyword = piece;
-}
-
 namespace
 {
+bool IsBlankOrControl(wchar_t c)
+{
+    return c == L' ' || (c >= L'\t' && c <= L'\r');
+}
+
 // Token i of the text split at ',' the way strtok does it; false when there is none.
-bool FindToken(const std::wstring& s, int index, size_t& begin, size_t& length)
+bool FindToken(std::wstring_view s, int index, std::wstring_view& token)
 {
     size_t pos = 0;
     int k = 0;
@@ -47,11 +37,10 @@ bool FindToken(const std::wstring& s, int index, size_t& begin, size_t& length)
             ++pos;
         if (pos >= s.size()) break;
         size_t end = s.find(L',', pos);
-        if (end == std::wstring::npos) end = s.size();
+        if (end == std::wstring_view::npos) end = s.size();
         if (k == index)
         {
-            begin = pos;
-            length = end - pos;
+            token = s.substr(pos, end - pos);
             return true;
         }
         ++k;
@@ -60,49 +49,99 @@ bool FindToken(const std::wstring& s, int index, size_t& begin, size_t& length)
     return false;
 }
 
-bool AllOf(const CString& token, const wchar_t* set)
+bool AllOf(std::wstring_view token, const wchar_t* set)
 {
-    for (wchar_t c : token.str())
+    for (wchar_t c : token)
         if (!std::wcschr(set, c) || c == L'\0') return false;
     return true;
 }
+
+// A token copied into a terminated buffer for the C conversions; on the stack when short.
+class TerminatedToken
+{
+public:
+    explicit TerminatedToken(std::wstring_view token)
+    {
+        if (token.size() < std::size(m_small))
+        {
+            token.copy(m_small, token.size());
+            m_small[token.size()] = L'\0';
+            m_text = m_small;
+        }
+        else
+        {
+            m_large.assign(token);
+            m_text = m_large.c_str();
+        }
+    }
+    const wchar_t* c_str() const { return m_text; }
+
+private:
+    wchar_t m_small[64];
+    std::wstring m_large;
+    const wchar_t* m_text;
+};
 } // namespace
+
+void CRawCommand::ParseView(std::wstring_view piece)
+{
+    while (!piece.empty() && IsBlankOrControl(piece.front()))
+        piece.remove_prefix(1);
+    while (!piece.empty() && IsBlankOrControl(piece.back()))
+        piece.remove_suffix(1);
+    const size_t blank = piece.find(L' ');
+    if (blank != std::wstring_view::npos)
+    {
+        m_params.Assign(piece.substr(blank + 1));
+        piece = piece.substr(0, blank);
+    }
+    else
+    {
+        m_params.Empty();
+    }
+    m_query = !piece.empty() && piece.back() == L'?';
+    if (m_query) piece.remove_suffix(1);
+    m_keyword.Assign(piece);
+}
+
+std::wstring_view CRawCommand::ParamView(int i) const
+{
+    std::wstring_view token;
+    if (i < 0 || !FindToken(m_params.str(), i, token)) return {};
+    return token;
+}
 
 int CRawCommand::GetParamCount() const
 {
     int count = 0;
-    size_t b, l;
-    while (FindToken(m_params.str(), count, b, l))
+    std::wstring_view token;
+    while (FindToken(m_params.str(), count, token))
         ++count;
     return count;
 }
 
 CString CRawCommand::GetParam(int i) const
 {
-    size_t b, l;
-    if (i < 0 || !FindToken(m_params.str(), i, b, l)) return CString();
-    return CString(m_params.str().substr(b, l));
+    return CString(ParamView(i));
 }
 
 long CRawCommand::GetParamInt(int i) const
 {
-    const CString t = GetParam(i);
-    return std::wcstol(t.GetString(), nullptr, 10);
+    return std::wcstol(TerminatedToken(ParamView(i)).c_str(), nullptr, 10);
 }
 
 float CRawCommand::GetParamFloat(int i) const
 {
     // Decimal only: cut the token at the first character a decimal number cannot
     // hold, so hexadecimal floats, INF and NAN read as no number.
-    std::wstring t = GetParam(i).str();
+    std::wstring_view t = ParamView(i);
     size_t start = 0;
     while (start < t.size() && std::iswspace(static_cast<wint_t>(t[start])))
         ++start;
     size_t end = start;
     while (end < t.size() && std::wcschr(L"0123456789+-.E", t[end]) && t[end] != L'\0')
         ++end;
-    t = t.substr(start, end - start);
-    const double d = std::wcstod(t.c_str(), nullptr);
+    const double d = std::wcstod(TerminatedToken(t.substr(start, end - start)).c_str(), nullptr);
     // Out of single range becomes an infinity, which every range check rejects.
     if (std::isfinite(d) && std::fabs(d) > FLT_MAX)
         return d > 0 ? std::numeric_limits<float>::infinity()
@@ -112,16 +151,15 @@ float CRawCommand::GetParamFloat(int i) const
 
 unsigned long CRawCommand::GetParamHex(int i) const
 {
-    const CString t = GetParam(i);
-    return std::wcstoul(t.GetString(), nullptr, 16);
+    return std::wcstoul(TerminatedToken(ParamView(i)).c_str(), nullptr, 16);
 }
 
 BOOL CRawCommand::IsParamInt(int i) const
 {
-    return AllOf(GetParam(i), L"0123456789+-");
+    return AllOf(ParamView(i), L"0123456789+-");
 }
 
 BOOL CRawCommand::IsParamFloat(int i) const
 {
-    return AllOf(GetParam(i), L"0123456789E.+-");
+    return AllOf(ParamView(i), L"0123456789E.+-");
 }

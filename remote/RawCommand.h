@@ -4,6 +4,8 @@
 #include "platform/kernel/Types.h"
 #include "platform/text/CString.h"
 
+#include <string_view>
+
 class CRawCommand
 {
 public:
@@ -14,11 +16,14 @@ public:
     static CRawCommand* Allocate();
     static void Release(CRawCommand* cmd);
 
-    // Splits one piece into keyword, query flag and parameter text.
-    void Parse(CString piece);
+    // Splits one piece into keyword, query flag and parameter text. The texts are
+    // copied into storage the object keeps, so a pooled object parses without
+    // allocating once it has held texts as long.
+    void Parse(const CString& piece) { ParseView(piece.str()); }
+    void ParseView(std::wstring_view piece);
 
-    CString GetKeyword() const { return m_keyword; }
-    CString GetParamText() const { return m_params; }
+    const CString& GetKeyword() const { return m_keyword; }
+    const CString& GetParamText() const { return m_params; }
     BOOL IsQuery() const { return m_query; }
     int GetPort() const { return m_port; }
     void SetPort(int source) { m_port = source; }
@@ -37,6 +42,9 @@ public:
     BOOL IsParamFloat(int i) const;
 
 private:
+    // Token i as a view into the parameter text; empty when there is none.
+    std::wstring_view ParamView(int i) const;
+
     CString m_keyword;
     CString m_params;
     BOOL m_query = FALSE;

@@ -3,6 +3,8 @@
 #include "platform/kernel/Types.h"
 #include "platform/text/CString.h"
 
+#include <string_view>
+
 class CReply
 {
 public:
@@ -13,8 +15,10 @@ public:
     static CReply* Allocate();
     static void Release(CReply* reply);
 
-    void SetText(const CString& text) { m_text = text; }
-    CString GetText() const { return m_text; }
+    // Copies into the storage the pooled object keeps (no allocation when it fits).
+    void SetText(const CString& text) { m_text.Assign(text.str()); }
+    void SetText(std::wstring_view text) { m_text.Assign(text); }
+    const CString& GetText() const { return m_text; }
     // Last: this reply ends the line (CR LF and a flush follow it).
     void SetLast(BOOL last) { m_last = last; }
     BOOL GetLast() const { return m_last; }

@@ -21,6 +21,12 @@ public:
     int GetLength() const { return static_cast<int>(m_s.size()); }
     bool IsEmpty() const { return m_s.empty(); }
     void Empty() { m_s.clear(); }
+    // Replaces the text, keeping the storage already held (no allocation when it fits).
+    CString& Assign(std::wstring_view s)
+    {
+        m_s.assign(s);
+        return *this;
+    }
     wchar_t GetAt(int i) const;
     void SetAt(int i, wchar_t c);
     wchar_t operator[](int i) const { return GetAt(i); }
