@@ -366,6 +366,12 @@ CString CDataManager::GetIdentity() const
     return m_identity;
 }
 
+void CDataManager::CopyIdentity(CString& into) const
+{
+    std::lock_guard lock(m_identityLock);
+    into.Assign(m_identity.str());
+}
+
 // ---------------------------------------------------------------- flags
 
 BOOL CDataManager::IsScalingActive(int ch) const

@@ -210,6 +210,8 @@ public:
     CString GetInstrumentModel() const;
     void SetIdentity(CString s);
     CString GetIdentity() const;
+    // The same into a text the caller keeps (no allocation when it fits).
+    void CopyIdentity(CString& into) const;
 
     // ---- Flags
     BOOL IsScalingActive(int ch) const;

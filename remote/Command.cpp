@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <charconv>
 #include <iterator>
 #include <string_view>
 
@@ -16,25 +16,21 @@ namespace
 {
 std::atomic<CCommand::BeepFn> g_beepForTest{nullptr};
 
-// printf output of the command path is ASCII: widened in place, on the stack.
-class WideNumber
+// What "%d" prints: a minus sign and the decimal digits, written at the end of buf.
+std::wstring_view Decimal(long long value, wchar_t (&buf)[24])
 {
-public:
-    template <class... Args> WideNumber(const char* format, Args... args)
+    wchar_t* const end = buf + std::size(buf);
+    wchar_t* p = end;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do
     {
-        char narrow[kSize];
-        const int n = std::snprintf(narrow, sizeof narrow, format, args...);
-        m_length = n < 0 ? 0 : std::min(static_cast<size_t>(n), kSize - 1);
-        for (size_t i = 0; i < m_length; ++i)
-            m_text[i] = static_cast<unsigned char>(narrow[i]);
-    }
-    std::wstring_view View() const { return {m_text, m_length}; }
-
-private:
-    static constexpr size_t kSize = 64;
-    wchar_t m_text[kSize];
-    size_t m_length;
-};
+        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = L'-';
+    return std::wstring_view(p, static_cast<size_t>(end - p));
+}
 
 void SendText(std::wstring_view text, int port, BOOL last, BOOL echo)
 {
@@ -78,10 +74,12 @@ void CCommand::ReportError(int code)
     {
         const int stored = code & 0xFFFF;
         // "code,message": the code as "%d" formats it, then the fixed text.
-        const WideNumber number("%lld,", static_cast<long long>(stored));
+        wchar_t digits[24];
+        const std::wstring_view number = Decimal(stored, digits);
         const std::wstring_view message = CErrorReply::MessageOf(stored);
-        wchar_t text[16 + CErrorReply::kMaxMessageLength];
-        size_t n = number.View().copy(text, std::size(text));
+        wchar_t text[std::size(digits) + 1 + CErrorReply::kMaxMessageLength];
+        size_t n = number.copy(text, std::size(text));
+        text[n++] = L',';
         n += message.copy(text + n, std::size(text) - n);
         SendText(std::wstring_view(text, n), COMM_PORT_COM1, TRUE, TRUE);
     }
@@ -122,13 +120,22 @@ void CCommand::Reply(CRawCommand* raw, const CString& text)
 
 void CCommand::ReplyInt(CRawCommand* raw, long value)
 {
-    SendText(WideNumber("%lld", static_cast<long long>(value)).View(), raw->GetPort(),
-             raw->IsLast(), FALSE);
+    wchar_t digits[24];
+    SendText(Decimal(value, digits), raw->GetPort(), raw->IsLast(), FALSE);
 }
 
 void CCommand::ReplyFloat(CRawCommand* raw, double value)
 {
-    SendText(WideNumber("%E", value).View(), raw->GetPort(), raw->IsLast(), FALSE);
+    // What "%E" prints (six decimals, exactly rounded, INF and NAN in capitals), without
+    // the C library's scratch allocation.
+    char narrow[64];
+    const auto result = std::to_chars(narrow, narrow + sizeof narrow, value,
+                                      std::chars_format::scientific, 6);
+    wchar_t text[64];
+    size_t n = 0;
+    for (const char* p = narrow; p != result.ptr; ++p)
+        text[n++] = static_cast<wchar_t>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p);
+    SendText(std::wstring_view(text, n), raw->GetPort(), raw->IsLast(), FALSE);
 }
 
 int CCommand::GetChannel(CRawCommand* raw)

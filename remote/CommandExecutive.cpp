@@ -6,6 +6,7 @@
 #include "remote/CommIO.h"
 #include "remote/Command.h"
 #include "remote/KeywordTable.h"
+#include "remote/LineText.h"
 #include "remote/RawCommand.h"
 #include "remote/Reply.h"
 #include "remote/SerialDevice.h"
@@ -111,20 +112,20 @@ void CCommandExecutive::Submit(const CString& line, int source)
     // The line's text ends at a NUL, as a C string does: nothing behind it is run or
     // stored, so no NUL reaches a stored text.
     std::wstring_view text = line.str();
-    text = text.substr(0, text.find(L'\0'));
+    text = text.substr(0, FindInLine(text, L'\0'));
     m_line.Assign(text);
     m_line.MakeUpper();
     // Pieces are views into m_line; each is copied into its raw command.
     std::wstring_view rest = m_line.str();
     size_t p;
-    while ((p = rest.find(L';')) != std::wstring_view::npos)
+    while ((p = FindInLine(rest, L';')) != std::wstring_view::npos)
     {
         CRawCommand* raw = CRawCommand::Allocate();
         raw->ParseView(rest.substr(0, p));
         raw->SetPort(source);
         rest.remove_prefix(p + 1);
         // The last query of the line carries the flag that ends the reply line.
-        raw->SetLast(rest.find(L'?') == std::wstring_view::npos ? TRUE : FALSE);
+        raw->SetLast(FindInLine(rest, L'?') == std::wstring_view::npos ? TRUE : FALSE);
         Enqueue(raw);
     }
     CRawCommand* raw = CRawCommand::Allocate();

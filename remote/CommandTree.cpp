@@ -1,6 +1,7 @@
 #include "remote/CommandTree.h"
 
 #include "remote/Command.h"
+#include "remote/LineText.h"
 
 CFolderElement* CPathElement::AsFolder()
 {
@@ -15,17 +16,28 @@ CCommand* CPathElement::AsCommand()
 void CFolderElement::AddChild(CPathElement* child)
 {
     if (!child) return;
-    CPathElement*& slot = m_children[child->GetName()];
+    auto entry = m_children.try_emplace(child->GetName(), nullptr).first;
+    CPathElement*& slot = entry->second;
     // A replaced element stays alive: another keyword form may still name it.
     if (slot && slot != child) m_replaced.push_back(slot);
     slot = child;
+    m_index[std::wstring_view(entry->first.str())] = child;
+}
+
+size_t CFolderElement::NameHash::operator()(std::wstring_view name) const
+{
+    // Keywords are a few letters: FNV-1a over the characters.
+    size_t h = 14695981039346656037ull;
+    for (wchar_t c : name)
+        h = (h ^ static_cast<size_t>(c)) * 1099511628211ull;
+    return h;
 }
 
 CPathElement* CFolderElement::Find(std::wstring_view name) const
 {
     if (name.empty()) return const_cast<CFolderElement*>(this);
-    auto it = m_children.find(name);
-    return it == m_children.end() ? nullptr : it->second;
+    auto it = m_index.find(name);
+    return it == m_index.end() ? nullptr : it->second;
 }
 
 CFolderElement* CFolderElement::GetOrCreateFolder(const CString& path)
@@ -71,11 +83,11 @@ CCommand* FindInTree(CFolderElement* root, CFolderElement*& current, std::wstrin
 {
     std::wstring_view k = keyword;
     CFolderElement* folder = current;
-    if (k.find(L':') != std::wstring_view::npos)
+    if (FindInLine(k, L':') != std::wstring_view::npos)
     {
         folder = root;
         size_t colon;
-        while ((colon = k.find(L':')) != std::wstring_view::npos)
+        while ((colon = FindInLine(k, L':')) != std::wstring_view::npos)
         {
             CPathElement* node = folder->Find(k.substr(0, colon));
             CFolderElement* next = node ? node->AsFolder() : nullptr;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CCommand;
@@ -58,6 +59,9 @@ public:
     CFolderElement() : CPathElement(EKind::Folder) {}
     explicit CFolderElement(const CString& name) : CPathElement(EKind::Folder) { SetName(name); }
     ~CFolderElement() override = default;
+    // The index holds views of the map's keys: a copy would point into the original.
+    CFolderElement(const CFolderElement&) = delete;
+    CFolderElement& operator=(const CFolderElement&) = delete;
 
     // Stores the child under its own name, replacing a node of that name; null is ignored.
     void AddChild(CPathElement* child);
@@ -71,7 +75,15 @@ public:
     const std::map<CString, CPathElement*, PathNameLess>& Children() const { return m_children; }
 
 private:
+    struct NameHash
+    {
+        size_t operator()(std::wstring_view name) const;
+    };
+
     std::map<CString, CPathElement*, PathNameLess> m_children;
+    // The same children by name for the lookup of a line's keywords; the views are the
+    // map's own keys.
+    std::unordered_map<std::wstring_view, CPathElement*, NameHash> m_index;
     std::vector<CPathElement*> m_replaced;
 };
 

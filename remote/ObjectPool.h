@@ -6,13 +6,20 @@
 #include <mutex>
 #include <vector>
 
-template <class T, int Step = 100> class CObjectPool
+// A pool that only one thread at a time uses (by the caller's own lock) needs none.
+struct NoPoolLock
+{
+    void lock() {}
+    void unlock() {}
+};
+
+template <class T, int Step = 100, class Mutex = std::mutex> class CObjectPool
 {
 public:
     static T* Allocate()
     {
         State& s = Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<Mutex> lock(s.mutex);
         if (s.free.Empty())
         {
             for (int i = 0; i < Step; ++i)
@@ -29,7 +36,7 @@ public:
     {
         if (!p) return;
         State& s = Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<Mutex> lock(s.mutex);
         s.free.Push(p);
     }
 
@@ -37,13 +44,13 @@ public:
     static int CreatedCount()
     {
         State& s = Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<Mutex> lock(s.mutex);
         return static_cast<int>(s.all.size());
     }
     static int FreeCount()
     {
         State& s = Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<Mutex> lock(s.mutex);
         return static_cast<int>(s.free.Size());
     }
 
@@ -84,7 +91,7 @@ private:
 
     struct State
     {
-        std::mutex mutex;
+        Mutex mutex;
         Ring free;
         std::vector<T*> all; // keeps every object reachable for the life of the process
     };

@@ -1,6 +1,6 @@
 #include "remote/RawCommand.h"
 
-#include "remote/ObjectPool.h"
+#include "remote/LineText.h"
 
 #include <cfloat>
 #include <cmath>
@@ -11,12 +11,12 @@
 
 CRawCommand* CRawCommand::Allocate()
 {
-    return CObjectPool<CRawCommand>::Allocate();
+    return Pool::Allocate();
 }
 
 void CRawCommand::Release(CRawCommand* cmd)
 {
-    CObjectPool<CRawCommand>::Release(cmd);
+    Pool::Release(cmd);
 }
 
 namespace
@@ -36,7 +36,7 @@ bool FindToken(std::wstring_view s, int index, std::wstring_view& token)
         while (pos < s.size() && s[pos] == L',')
             ++pos;
         if (pos >= s.size()) break;
-        size_t end = s.find(L',', pos);
+        size_t end = FindInLine(s, L',', pos);
         if (end == std::wstring_view::npos) end = s.size();
         if (k == index)
         {
@@ -49,10 +49,20 @@ bool FindToken(std::wstring_view s, int index, std::wstring_view& token)
     return false;
 }
 
-bool AllOf(std::wstring_view token, const wchar_t* set)
+bool IsIntChar(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || c == L'+' || c == L'-';
+}
+
+bool IsFloatChar(wchar_t c)
+{
+    return IsIntChar(c) || c == L'E' || c == L'.';
+}
+
+template <class Test> bool AllOf(std::wstring_view token, Test test)
 {
     for (wchar_t c : token)
-        if (!std::wcschr(set, c) || c == L'\0') return false;
+        if (!test(c)) return false;
     return true;
 }
 
@@ -89,7 +99,7 @@ void CRawCommand::ParseView(std::wstring_view piece)
         piece.remove_prefix(1);
     while (!piece.empty() && IsBlankOrControl(piece.back()))
         piece.remove_suffix(1);
-    const size_t blank = piece.find(L' ');
+    const size_t blank = FindInLine(piece, L' ');
     if (blank != std::wstring_view::npos)
     {
         m_params.Assign(piece.substr(blank + 1));
@@ -113,10 +123,15 @@ std::wstring_view CRawCommand::ParamView(int i) const
 
 int CRawCommand::GetParamCount() const
 {
+    // Runs of non-commas, as FindToken counts them.
     int count = 0;
-    std::wstring_view token;
-    while (FindToken(m_params.str(), count, token))
-        ++count;
+    bool inToken = false;
+    for (wchar_t c : m_params.str())
+    {
+        const bool comma = c == L',';
+        if (!comma && !inToken) ++count;
+        inToken = !comma;
+    }
     return count;
 }
 
@@ -139,7 +154,7 @@ float CRawCommand::GetParamFloat(int i) const
     while (start < t.size() && std::iswspace(static_cast<wint_t>(t[start])))
         ++start;
     size_t end = start;
-    while (end < t.size() && std::wcschr(L"0123456789+-.E", t[end]) && t[end] != L'\0')
+    while (end < t.size() && IsFloatChar(t[end]))
         ++end;
     const double d = std::wcstod(TerminatedToken(t.substr(start, end - start)).c_str(), nullptr);
     // Out of single range becomes an infinity, which every range check rejects.
@@ -156,10 +171,10 @@ unsigned long CRawCommand::GetParamHex(int i) const
 
 BOOL CRawCommand::IsParamInt(int i) const
 {
-    return AllOf(ParamView(i), L"0123456789+-");
+    return AllOf(ParamView(i), IsIntChar);
 }
 
 BOOL CRawCommand::IsParamFloat(int i) const
 {
-    return AllOf(ParamView(i), L"0123456789E.+-");
+    return AllOf(ParamView(i), IsFloatChar);
 }

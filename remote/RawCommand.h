@@ -3,6 +3,7 @@
 // source it came from and whether its reply ends the line.
 #include "platform/kernel/Types.h"
 #include "platform/text/CString.h"
+#include "remote/ObjectPool.h"
 
 #include <string_view>
 
@@ -13,6 +14,8 @@ public:
     virtual ~CRawCommand() = default;
 
     // Pool: the oldest free object; grows by 100 when empty. Fields are not cleared.
+    // Only the executive's submit uses it, under the queue lock: it has no lock of its own.
+    using Pool = CObjectPool<CRawCommand, 100, NoPoolLock>;
     static CRawCommand* Allocate();
     static void Release(CRawCommand* cmd);
 

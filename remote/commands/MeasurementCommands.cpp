@@ -348,7 +348,7 @@ void CCond::ExecuteCommand(CRawCommand* raw)
 void CPower::ExecuteCommand(CRawCommand* raw)
 {
     if (!raw->IsQuery()) return ReportError(ERR_SYNTAX);
-    Reply(raw, CString::Formatted(L"%E", DM()->GetLMV(GetChannel(raw))));
+    ReplyFloat(raw, DM()->GetLMV(GetChannel(raw)));
 }
 
 void CDetectorPower::ExecuteCommand(CRawCommand* raw)

@@ -29,7 +29,10 @@ void CStarCAL::ExecuteCommand(CRawCommand* raw)
 void CStarIDN::ExecuteCommand(CRawCommand* raw)
 {
     if (!raw->IsQuery()) return ReportError(ERR_SYNTAX);
-    Reply(raw, DM()->GetIdentity());
+    // Bodies run one at a time under the queue lock: one buffer serves every call.
+    static CString identity;
+    DM()->CopyIdentity(identity);
+    Reply(raw, identity);
 }
 
 void CStarRCL::ExecuteCommand(CRawCommand* raw)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
 using remote_test::Sink;
 
 namespace
@@ -35,6 +39,23 @@ public:
 
 CheckedCommand* g_checked = nullptr;
 
+// Answers with the numbers it is given, in the default formats.
+class NumberCommand : public CCommand
+{
+public:
+    void ExecuteCommand(CRawCommand* raw) override
+    {
+        if (isFloat)
+            ReplyFloat(raw, floatValue);
+        else
+            ReplyInt(raw, intValue);
+    }
+    bool isFloat = false;
+    double floatValue = 0;
+    long intValue = 0;
+};
+NumberCommand* g_number = nullptr;
+
 class CommandBase : public ::testing::Test
 {
 protected:
@@ -43,6 +64,8 @@ protected:
         if (g_checked) return;
         g_checked = new CheckedCommand;
         remote_test::Executive()->AddCommand(CString(L"ZH:SET"), g_checked);
+        g_number = new NumberCommand;
+        remote_test::Executive()->AddCommand(CString(L"ZH:NUM"), g_number);
     }
     void SetUp() override
     {
@@ -96,6 +119,34 @@ TEST_F(CommandBase, QueryRepliesWithTheSourcesChannelAndTheDefaultFormats)
     remote_test::Executive()->SetChannel(COMM_PORT_COM2, 0);
     EXPECT_EQ(Sink(COMM_PORT_COM2).TakeReplies(),
               (std::vector<SentReply>{{L"1", true}, {L"1.500000E-03", true}}));
+}
+
+TEST_F(CommandBase, NumbersAreWrittenAsPrintfWritesThem)
+{
+    const long ints[] = {0, 7, -7, 65535, LONG_MAX, LONG_MIN};
+    const double floats[] = {0.0, -0.0, 1.5e-3, -2.5e17, 9.9999995, 1.0000005, 123456789.0,
+                             5e-324, 1.7976931348623157e308, HUGE_VAL, -HUGE_VAL, NAN,
+                             static_cast<double>(0.1f)};
+    auto check = [](const char* expected) {
+        remote_test::Executive()->Submit(CString(L"ZH:NUM?"), COMM_PORT_COM2);
+        EXPECT_EQ(Sink(COMM_PORT_COM2).TakeReplies(),
+                  (std::vector<SentReply>{{CString(expected).str(), true}}));
+    };
+    char text[64];
+    g_number->isFloat = false;
+    for (long v : ints)
+    {
+        std::snprintf(text, sizeof text, "%ld", v);
+        g_number->intValue = v;
+        check(text);
+    }
+    g_number->isFloat = true;
+    for (double v : floats)
+    {
+        std::snprintf(text, sizeof text, "%E", v);
+        g_number->floatValue = v;
+        check(text);
+    }
 }
 
 TEST_F(CommandBase, FrontPanelIsSourceTwo)

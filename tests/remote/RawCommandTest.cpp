@@ -144,7 +144,7 @@ TEST(RawCommandParams, FloatBeyondSingleRangeIsInfiniteNotUndefined)
 
 TEST(RawCommandPool, GrowsByHundredAndHandsOutOldestReleasedFirst)
 {
-    using Pool = CObjectPool<CRawCommand>;
+    using Pool = CRawCommand::Pool;
     // Take whatever is free so the next allocation has to grow the pool.
     std::vector<CRawCommand*> held;
     while (Pool::FreeCount() > 0)
