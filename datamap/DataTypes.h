@@ -17,6 +17,17 @@ enum enumModes : std::int32_t
     MODE_RMS = 8,
 };
 
+// The detector type of a channel: the family of the fitted head.
+enum enumDetectorType : std::int32_t
+{
+    DETECTOR_NONE = 0,
+    DETECTOR_PHOTODIODE = 1,
+    DETECTOR_THERMOPILE = 2,
+    DETECTOR_PYROELECTRIC = 3,
+    DETECTOR_FAMILY_4 = 4, // families 4 and 5 drive the amplifier negative
+    DETECTOR_FAMILY_5 = 5,
+};
+
 enum enumUnitType : std::int32_t
 {
     UNITS_AMPS = 0,
@@ -93,8 +104,8 @@ enum enumTriggerStop : std::int32_t
     TRIGGER_STOP_TRIG_IN = 1,
     TRIGGER_STOP_SOFT_KEY = 2,
     TRIGGER_STOP_COMMAND = 3,
-    TRIGGER_STOP_4 = 4,
-    TRIGGER_STOP_5 = 5,
+    TRIGGER_STOP_ENERGY = 4, // the integrated energy passes a threshold
+    TRIGGER_STOP_TIME = 5,   // after a count of passes
     TRIGGER_STOP_6 = 6,
 };
 

@@ -15,13 +15,14 @@ const Row kModes[kDetectorTypes] = {
 
 // Unit sets as bit masks over the unit codes (bit n: unit n).
 constexpr unsigned U(int u) { return 1u << u; }
-constexpr unsigned kW = U(2);
-constexpr unsigned kPower = U(0) | U(2) | U(3) | U(6);
-constexpr unsigned kEnergy = U(4) | U(5);
-constexpr unsigned kRms = U(0) | U(2) | U(3);
-constexpr unsigned kPhoto = U(1) | U(2) | U(3) | U(6) | U(11);
-constexpr unsigned kPyro = U(1) | U(4) | U(5);
-constexpr unsigned kFamily5 = U(1) | U(2) | U(3) | U(6);
+constexpr unsigned kW = U(UNITS_WATTS);
+constexpr unsigned kPower = U(UNITS_AMPS) | U(UNITS_WATTS) | U(UNITS_WATTS_CM2) | U(UNITS_DBM);
+constexpr unsigned kEnergy = U(UNITS_JOULES) | U(UNITS_JOULES_CM2);
+constexpr unsigned kRms = U(UNITS_AMPS) | U(UNITS_WATTS) | U(UNITS_WATTS_CM2);
+constexpr unsigned kPhoto =
+    U(UNITS_VOLTS) | U(UNITS_WATTS) | U(UNITS_WATTS_CM2) | U(UNITS_DBM) | U(UNITS_SUN);
+constexpr unsigned kPyro = U(UNITS_VOLTS) | U(UNITS_JOULES) | U(UNITS_JOULES_CM2);
+constexpr unsigned kFamily5 = U(UNITS_VOLTS) | U(UNITS_WATTS) | U(UNITS_WATTS_CM2) | U(UNITS_DBM);
 
 const unsigned kUnits[kDetectorTypes][kModeNumbers] = {
     //  0    1        2        3        4        5       6      7      8

@@ -1,6 +1,8 @@
 #pragma once
 // Which measurement modes each detector type offers, and which units each type offers
-// in each mode. Commands check against these; the mode and unit menus list from them.
+// in each mode; and the rules that group the modes. Commands check against these; the
+// mode and unit menus list from them; the measurement thread picks its work by them.
+#include "datamap/DataTypes.h"
 
 constexpr int kDetectorTypes = 6; // 0 none, families 1..5
 constexpr int kModeNumbers = 9;   // 0 none, 1..8
@@ -9,3 +11,25 @@ constexpr int kUnitCodes = 12;
 // False for any index outside the tables.
 bool IsModeOffered(int detectorType, int mode);
 bool IsUnitOffered(int detectorType, int mode, int unit);
+
+// A mode with its own handling in the measurement thread (1..8).
+constexpr bool IsMeasurementMode(int mode) { return mode >= MODE_CW_CONTINUOUS && mode <= MODE_RMS; }
+
+// Modes that read an energy: the integration and the pulse modes.
+constexpr bool IsEnergyMode(int mode)
+{
+    return mode == MODE_CW_INTEGRATE || mode == MODE_PULSE_CONTINUOUS || mode == MODE_PULSE_SINGLE;
+}
+
+// Modes that deliver one reading and wait to be armed again.
+constexpr bool IsSingleShotMode(int mode)
+{
+    return mode == MODE_CW_SINGLE || mode == MODE_PKPK_SINGLE || mode == MODE_PULSE_SINGLE;
+}
+
+// Modes that measure on the pulse input.
+constexpr bool IsPulseMode(int mode) { return mode == MODE_PULSE_CONTINUOUS || mode == MODE_PULSE_SINGLE; }
+
+// The unit a mode falls back to when the one in force is not offered: J for the
+// energy modes, else W.
+constexpr enumUnitType FallbackUnit(int mode) { return IsEnergyMode(mode) ? UNITS_JOULES : UNITS_WATTS; }

@@ -3,6 +3,7 @@
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
 #include "datamap/DigitalFilter.h"
+#include "datamap/ModeUnitTables.h"
 #include "datamap/QuorException.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
@@ -45,16 +46,82 @@ constexpr double kDecade[8] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 double NominalGain(int ampMode, int range) { return (ampMode ? 7.629511e-8 : 7.629511e-14) * kDecade[range]; }
 double NominalOffset(int ampMode, int range) { return (ampMode ? -2.5e-3 : -2.5e-9) * kDecade[range]; }
 
-// One converted sample.
-struct Sample
+// The FPGA's input select of a channel.
+constexpr BYTE kInputSignal = 0;
+constexpr BYTE kInputPulse = 5;
+constexpr BYTE kInputThermistor = 6;
+
+// Passes the thermistor reading waits for the input to settle, and skips afterwards.
+constexpr int kSettlePasses = 2;
+
+// A peak-to-peak single shot spans this many passes (the continuous one MEASTIMEOUT).
+constexpr UINT kSingleShotPasses = 1000;
+
+// Families 4 and 5 drive the amplifier negative: their counts are mirrored.
+bool IsMirrored(int type) { return type == DETECTOR_FAMILY_4 || type == DETECTOR_FAMILY_5; }
+
+unsigned CountOf(DWORD word) { return word & 0xFFFFu; }
+
+// A power difference in dBm; none (below FLT_MIN) reads as a floor by the head.
+float DbmOf(int type, float d)
 {
-    unsigned n = 0; // count (mirrored for types 4 and 5)
+    if (d < FLT_MIN)
+        d = type == DETECTOR_PHOTODIODE ? 1.1e-14f : 0.001f;
+    return 10.0f * std::log10(d) + 30.0f;
+}
+} // namespace
+
+struct CMeasurementEngine::Sample
+{
+    unsigned n = 0; // count (mirrored for families 4 and 5)
     float a = 0;    // amplifier value, A or V
     float u = 0;    // in the unit, before the user's scaling
     float w = 0;    // the reading
     bool raw = false;
 };
-} // namespace
+
+struct CMeasurementEngine::Pass
+{
+    int ch;
+    const DWORD* page;
+    CDataManager* dm;
+    CLookupTable* t;
+    CDetectorData* det;
+
+    // snapshot
+    int type = DETECTOR_NONE;
+    int mode = MODE_NONE;
+    int units = UNITS_WATTS;
+    int range = 0;
+    float zero = 0.0f;
+    bool scaling = false;
+    float limit = 0.0f; // over-range at the amplifier
+    bool newUnits = false;
+
+    // the range's calibration
+    double g = 0.0, o = 0.0;
+    float gf = 0.0f, of = 0.0f;
+    unsigned mirror = 0;
+
+    // trigger window
+    int start = 0, end = kSamples;
+    int state = TRIGGER_STATE_ARMED;
+    int trigStop = TRIGGER_STOP_NONE;
+
+    // the thermopile's value of this pass
+    float v = 0.0f;
+    bool vRaw = false;
+    unsigned vCount = 0;
+
+    // The user's scaling of a value in the unit.
+    float Scaled(float u) const
+    {
+        if (!scaling || u == FLT_MAX || u == -FLT_MAX)
+            return u;
+        const float w = (u * t->m_multiplier1 + t->m_offset1) * t->m_multiplier2;
+        return std::isfinite(w) ? w : FLT_MAX;
+    }
+};
 
 void CMeasurementEngine::SetPowerTickHook(Hook h) { g_powerTick.store(h); }
 void CMeasurementEngine::SetDisplayUpdateHook(Hook h) { g_displayUpdate.store(h); }
@@ -219,22 +286,33 @@ void CMeasurementEngine::Heartbeat()
 
 void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
 {
-    CDataManager* dm = m_dm;
-    CLookupTable* t = CLookupTable::GetInstance(ch);
-    CDetectorData* det = dm->GetDetectorData(ch);
+    Pass p{ch, page, m_dm, CLookupTable::GetInstance(ch), m_dm->GetDetectorData(ch)};
+    TakeSnapshot(p);
+    RestartFiltersOnNewUnits(p);
+    if (!CalibrateRange(p))
+        return;
+    MeasureFrequency(p);
+    FindTriggerWindow(p);
+    ReadThermopile(p);
+    if (p.dm->GetRdgDetTemp(ch) == 1)
+        return ReadDetectorTemperature(p);
+    if (!IsMeasuring(p))
+        return;
+    HandleMode(p);
+    CountStopTime(p);
+}
 
-    // Step 1: snapshot.
+// The channel's settings into its lookup table, once per pass.
+void CMeasurementEngine::TakeSnapshot(Pass& p)
+{
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
     t->m_detectorType = dm->GetDetectorType(ch);
     t->m_range = static_cast<WORD>(dm->GetRange(ch));
     t->m_ampMode = dm->GetAmpMode(ch);
     t->m_mode = dm->GetMode(ch);
     t->m_units = static_cast<WORD>(dm->GetUnits(ch));
-    // Readings of two units never share a filter: a new unit starts the digital filter
-    // (and the thermopile's smoothing, step 4) afresh, here rather than in the setter, so
-    // that no sample of the old unit follows the reset.
-    const bool newUnits = t->m_units != t->m_filteredUnits && t->m_filteredUnits != CLookupTable::kNoUnits;
-    if (newUnits) dm->GetDigitalFilterObject(ch)->Reset();
-    t->m_filteredUnits = t->m_units;
     t->m_wavelength = dm->GetWL(ch);
     t->m_responsivity = dm->GetResponsivity(ch);
     t->m_refValue = dm->GetRefValue(ch);
@@ -246,9 +324,9 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
     t->m_multiplier2 = dm->GetMultiplier2(ch);
     t->m_scalingActive = dm->IsScalingActive(ch) ? 1 : 0;
     float limit = dm->GetSatLevel(ch);
-    if (t->m_detectorType == 1)
+    if (t->m_detectorType == DETECTOR_PHOTODIODE)
         limit *= t->m_spotSize;
-    else if (t->m_detectorType == 2)
+    else if (t->m_detectorType == DETECTOR_THERMOPILE)
         limit *= t->m_responsivity;
     t->m_overRangeLimit = limit;
     const UINT window = dm->GetRMSWindow(ch);
@@ -259,61 +337,90 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
         t->m_rmsOldest = t->m_rmsNewest = t->m_rmsCount = 0;
     }
 
-    const int type = t->m_detectorType;
-    const int mode = t->m_mode;
-    const int units = t->m_units;
-    const int range = t->m_range;
-    const float zero = t->m_zeroOffset;
-    const bool scaling = t->m_scalingActive != 0;
-    auto scaled = [&](float u) {
-        if (!scaling || u == FLT_MAX || u == -FLT_MAX)
-            return u;
-        const float w = (u * t->m_multiplier1 + t->m_offset1) * t->m_multiplier2;
-        return std::isfinite(w) ? w : FLT_MAX;
-    };
+    p.type = t->m_detectorType;
+    p.mode = t->m_mode;
+    p.units = t->m_units;
+    p.range = t->m_range;
+    p.zero = t->m_zeroOffset;
+    p.scaling = t->m_scalingActive != 0;
+    p.limit = limit;
+}
 
-    // Step 2: the range's calibration.
-    if (range > 7)
+// Readings of two units never share a filter: a new unit starts the digital filter (and
+// the thermopile's smoothing) afresh, here rather than in the setter, so that no sample
+// of the old unit follows the reset.
+void CMeasurementEngine::RestartFiltersOnNewUnits(Pass& p)
+{
+    CLookupTable* t = p.t;
+    p.newUnits = t->m_units != t->m_filteredUnits && t->m_filteredUnits != CLookupTable::kNoUnits;
+    if (p.newUnits)
+        p.dm->GetDigitalFilterObject(p.ch)->Reset();
+    t->m_filteredUnits = t->m_units;
+}
+
+// The gain and offset of the range in use, the mirror point of the negative families
+// and the head's time constant.
+bool CMeasurementEngine::CalibrateRange(Pass& p)
+{
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
+    const int range = p.range;
+    if (range >= CLookupTable::kRanges)
     {
         // No amplifier range of that number: no valid reading.
         dm->SetLMV(ch, FLT_MAX);
         dm->SetLMC(ch, 65535);
-        return;
+        return false;
     }
-    double g, o;
+    const bool voltage = t->m_ampMode != I2C_AMP_CURRENT;
     if (CAmplifierData* amp = dm->GetAmplifierData(ch))
-        amp->GetAmp(t->m_ampMode ? TRUE : FALSE, range, g, o);
+        amp->GetAmp(voltage ? TRUE : FALSE, range, p.g, p.o);
     else
     {
-        g = NominalGain(t->m_ampMode, range);
-        o = NominalOffset(t->m_ampMode, range);
+        p.g = NominalGain(voltage, range);
+        p.o = NominalOffset(voltage, range);
     }
-    unsigned mirror = 0;
-    if (g != 0.0)
+    p.gf = static_cast<float>(p.g);
+    p.of = static_cast<float>(p.o);
+    if (p.g != 0.0)
     {
-        const double m = -2.0 * o / g;
-        mirror = m > 0.0 && m < 4294967296.0 ? static_cast<unsigned>(m) & 0xFFFFu : 0u;
+        const double m = -2.0 * p.o / p.g;
+        p.mirror = m > 0.0 && m < 4294967296.0 ? static_cast<unsigned>(m) & 0xFFFFu : 0u;
     }
-    if (det)
-        t->m_K = det->GetTimeConstant();
-    const DWORD period = m_fpga->GetFreqCount(static_cast<BYTE>(ch));
-    // A stopped period counter means no frequency, not an infinite one.
-    dm->SetLMFreq(ch, period ? 2e7f / static_cast<float>(period) : 0.0f);
+    if (p.det)
+        t->m_K = p.det->GetTimeConstant();
+    return true;
+}
 
-    // Step 3: trigger window.
-    int start = 0, end = kSamples;
+void CMeasurementEngine::MeasureFrequency(Pass& p)
+{
+    const DWORD period = m_fpga->GetFreqCount(static_cast<BYTE>(p.ch));
+    // A stopped period counter means no frequency, not an infinite one.
+    p.dm->SetLMFreq(p.ch, period ? 2e7f / static_cast<float>(period) : 0.0f);
+}
+
+// Where in the page the measurement starts and ends, by the external trigger input.
+void CMeasurementEngine::FindTriggerWindow(Pass& p)
+{
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
+    const DWORD* page = p.page;
     const bool ext = (dm->GetTriggerExtEnable() >> ch) & 1u;
-    int state = dm->GetTrigState(ch);
+    p.state = dm->GetTrigState(ch);
     const int trigStart = dm->GetTrigStart(ch);
-    const int trigStop = dm->GetTrigStop(ch);
-    if (state == 1 && (dm->GetHWConfig() & 1u) && !t->m_armed && (mode == 2 || mode == 5 || mode == 7))
+    p.trigStop = dm->GetTrigStop(ch);
+    // A single shot already taken waits for a new trigger, where the board asks for it.
+    if (p.state == TRIGGER_STATE_TRIGGERED && (dm->GetHWConfig() & 1u) && !t->m_armed &&
+        IsSingleShotMode(p.mode))
     {
-        state = 0;
-        dm->SetTrigState(ch, static_cast<enumTriggerState>(0));
+        p.state = TRIGGER_STATE_ARMED;
+        dm->SetTrigState(ch, TRIGGER_STATE_ARMED);
     }
-    if (state == 1)
+    if (p.state == TRIGGER_STATE_TRIGGERED)
     {
-        if (trigStop == 1 && ext)
+        if (p.trigStop == TRIGGER_STOP_TRIG_IN && ext)
         {
             bool found = false;
             for (int i = 0; i < kSamples; ++i)
@@ -321,7 +428,7 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
                 t->m_trigBit = (page[i] & kTriggerBit) ? 1 : 0;
                 if (t->m_trigBit && !t->m_prevTrigBit && !found)
                 {
-                    end = i;
+                    p.end = i;
                     t->m_stopPending = 1;
                     found = true;
                 }
@@ -329,444 +436,504 @@ void CMeasurementEngine::ChannelPass(int ch, const DWORD* page)
             }
         }
     }
-    else if (state == 0)
+    else if (p.state == TRIGGER_STATE_ARMED)
     {
-        if (trigStart == 1 && ext)
+        if (trigStart == TRIGGER_START_TRIG_IN && ext)
         {
             for (int i = 0; i < kSamples; ++i)
             {
                 t->m_trigBit = (page[i] & kTriggerBit) ? 1 : 0;
-                if (t->m_trigBit && !t->m_prevTrigBit && start == 0)
+                if (t->m_trigBit && !t->m_prevTrigBit && p.start == 0)
                 {
-                    start = i;
-                    state = 1;
+                    p.start = i;
+                    p.state = TRIGGER_STATE_TRIGGERED;
                     t->ResetStatistics();
-                    dm->SetTrigState(ch, static_cast<enumTriggerState>(1));
+                    dm->SetTrigState(ch, TRIGGER_STATE_TRIGGERED);
                 }
                 t->m_prevTrigBit = t->m_trigBit;
             }
         }
     }
+}
 
-    const float gf = static_cast<float>(g);
-    const float of = static_cast<float>(o);
-    auto convert = [&](DWORD word) {
-        Sample s;
-        s.n = word & 0xFFFFu;
-        if (type == 4 || type == 5)
-            s.n = (mirror - s.n) & 0xFFFFu;
-        s.a = static_cast<float>(s.n) * gf + of;
-        if (s.a < limit)
-        {
-            s.u = t->ConvertUnits(s.a - zero, units);
-            s.w = scaled(s.u);
-        }
-        else
-        {
-            dm->SetRawMode(ch, 1);
-            s.raw = true;
-            s.u = s.w = -FLT_MAX;
-        }
-        return s;
-    };
-    auto setReading = [&](const Sample& s) {
-        dm->SetLMV(ch, s.w);
-        dm->SetLDMV(ch, s.u);
-        dm->SetLMC(ch, s.n);
-    };
-
-    // Step 4: thermopile value, every pass.
-    float v = 0.0f;
-    bool raw2 = false;
-    unsigned n2 = 0;
-    if (type == 2)
-    {
-        // A stop edge on the first sample leaves no sample before it: use sample 0.
-        const int idx = end > 0 ? end - 1 : 0;
-        n2 = page[idx] & 0xFFFFu;
-        const float value = static_cast<float>(static_cast<double>(static_cast<float>(n2 * g + o)) - 8e-6);
-        if (value < limit)
-        {
-            dm->SetRawMode(ch, 0);
-            dm->SetLMVBU(ch, value);
-            const float conv = t->ConvertUnits(value, units);
-            if (newUnits && conv != FLT_MAX) t->RestartPrediction(conv);
-            v = conv == FLT_MAX ? FLT_MAX : t->ProcessValue(ch, conv) - zero;
-        }
-        else
-        {
-            dm->SetRawMode(ch, 1);
-            raw2 = true;
-            v = -FLT_MAX;
-        }
-    }
-
-    // Step 5: gating.
-    const int rdgTemp = dm->GetRdgDetTemp(ch);
-    if (rdgTemp == 1)
-    {
-        // Step 8: detector temperature.
-        ++m_settle[ch];
-        if (m_settle[ch] <= 2)
-            return;
-        CFPGAInterface* fpga = m_fpga;
-        if (fpga->GetInputSelect(static_cast<BYTE>(ch)) == 6)
-        {
-            const unsigned n = page[kThermistorWord] & 0xFFFFu;
-            const float x = static_cast<float>(n) * 0.0007629511f - 25.0f;
-            float T = 0.0f;
-            if (x > 0.001f)
-            {
-                float c[3] = {1.129241f, 2.341077f, 0.8775468f};
-                if (det)
-                    det->GetRdbkThermCoeffs(c);
-                const double L = std::log(1000.0 * x);
-                T = static_cast<float>(1e7 / (c[0] * 10000.0 + (c[1] * 1000.0 + c[2] * L * L) * L) - 273.15);
-            }
-            dm->SetDetectorTemp(ch, T);
-            if (det)
-                dm->SetResponsivity(ch, det->GetResponsivity(static_cast<short>(t->m_wavelength),
-                                                             dm->GetAttenuator(ch)));
-            fpga->SetInputSelect(static_cast<BYTE>(ch), (mode == 6 || mode == 7) ? 5 : 0);
-            dm->SetRdgDetTemp(ch, 0);
-            m_settle[ch] = 2;
-        }
-        else
-        {
-            // The input was switched away before the thermistor could be read (a mode
-            // change): give the reading up rather than leave the channel parked.
-            dm->SetRdgDetTemp(ch, 0);
-            m_settle[ch] = 0;
-        }
+// The thermopile's value, predicted and smoothed, on every pass whatever the mode.
+void CMeasurementEngine::ReadThermopile(Pass& p)
+{
+    if (p.type != DETECTOR_THERMOPILE)
         return;
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
+    // A stop edge on the first sample leaves no sample before it: use sample 0.
+    const int idx = p.end > 0 ? p.end - 1 : 0;
+    p.vCount = CountOf(p.page[idx]);
+    const float amp = static_cast<float>(p.vCount * p.g + p.o);
+    const float value = static_cast<float>(static_cast<double>(amp) - 8e-6);
+    if (value < p.limit)
+    {
+        dm->SetRawMode(ch, 0);
+        dm->SetLMVBU(ch, value);
+        const float conv = t->ConvertUnits(value, p.units);
+        if (p.newUnits && conv != FLT_MAX) t->RestartPrediction(conv);
+        p.v = conv == FLT_MAX ? FLT_MAX : t->ProcessValue(ch, conv) - p.zero;
     }
+    else
+    {
+        dm->SetRawMode(ch, 1);
+        p.vRaw = true;
+        p.v = -FLT_MAX;
+    }
+}
+
+// The head's thermistor, read once the input has settled on it; the responsivity then
+// follows the temperature, and the pass skips while the input settles back.
+void CMeasurementEngine::ReadDetectorTemperature(Pass& p)
+{
+    CDataManager* dm = p.dm;
+    const int ch = p.ch;
+    CDetectorData* det = p.det;
+    ++m_settle[ch];
+    if (m_settle[ch] <= kSettlePasses)
+        return;
+    CFPGAInterface* fpga = m_fpga;
+    if (fpga->GetInputSelect(static_cast<BYTE>(ch)) == kInputThermistor)
+    {
+        const unsigned n = CountOf(p.page[kThermistorWord]);
+        const float x = static_cast<float>(n) * 0.0007629511f - 25.0f;
+        float T = 0.0f;
+        if (x > 0.001f)
+        {
+            float c[3] = {1.129241f, 2.341077f, 0.8775468f};
+            if (det)
+                det->GetRdbkThermCoeffs(c);
+            const double L = std::log(1000.0 * x);
+            T = static_cast<float>(1e7 / (c[0] * 10000.0 + (c[1] * 1000.0 + c[2] * L * L) * L) - 273.15);
+        }
+        dm->SetDetectorTemp(ch, T);
+        if (det)
+            dm->SetResponsivity(ch, det->GetResponsivity(static_cast<short>(p.t->m_wavelength),
+                                                         dm->GetAttenuator(ch)));
+        fpga->SetInputSelect(static_cast<BYTE>(ch), IsPulseMode(p.mode) ? kInputPulse : kInputSignal);
+        dm->SetRdgDetTemp(ch, 0);
+        m_settle[ch] = kSettlePasses;
+    }
+    else
+    {
+        // The input was switched away before the thermistor could be read (a mode
+        // change): give the reading up rather than leave the channel parked.
+        dm->SetRdgDetTemp(ch, 0);
+        m_settle[ch] = 0;
+    }
+}
+
+bool CMeasurementEngine::IsMeasuring(Pass& p)
+{
+    const int ch = p.ch;
     if (m_settle[ch] != 0)
     {
         --m_settle[ch];
-        return;
+        return false;
     }
-    if (state != 1)
-        return;
-    if (t->m_stopPending)
+    if (p.state != TRIGGER_STATE_TRIGGERED)
+        return false;
+    if (p.t->m_stopPending)
     {
-        t->m_stopPending = 0;
-        dm->SetTrigState(ch, static_cast<enumTriggerState>(0));
-        return;
+        p.t->m_stopPending = 0;
+        p.dm->SetTrigState(ch, TRIGGER_STATE_ARMED);
+        return false;
     }
+    return true;
+}
 
-    dm->SetRawMode(ch, 0);
-    const bool rangeing = dm->GetRangeing(ch) != 0;
-    auto fromV = [&]() {
-        if (raw2)
-        {
-            dm->SetRawMode(ch, 1);
-            dm->SetLMV(ch, -FLT_MAX);
-            dm->SetLDMV(ch, -FLT_MAX);
-        }
-        else
-        {
-            dm->SetLMV(ch, scaled(v));
-            dm->SetLDMV(ch, v);
-        }
-        dm->SetLMC(ch, n2);
+CMeasurementEngine::ModeHandler CMeasurementEngine::HandlerFor(int mode)
+{
+    static constexpr ModeHandler kHandlers[kModeNumbers] = {
+        &CMeasurementEngine::NoReading,
+        &CMeasurementEngine::CwContinuous,
+        &CMeasurementEngine::CwSingle,
+        &CMeasurementEngine::CwIntegrate,
+        &CMeasurementEngine::PeakToPeakContinuous,
+        &CMeasurementEngine::PeakToPeakSingle,
+        &CMeasurementEngine::PulseContinuous,
+        &CMeasurementEngine::PulseSingle,
+        &CMeasurementEngine::Rms,
     };
-    auto dbmOf = [&](float d) {
-        if (d < FLT_MIN)
-            d = type == 1 ? 1.1e-14f : 0.001f;
-        return 10.0f * std::log10(d) + 30.0f;
-    };
-    // Modes 4 and 5: extremes of a period.
-    auto peakToPeakSamples = [&](Sample& last) {
-        for (int i = start; i < end; i += kStep)
-        {
-            last = convert(page[i]);
-            if (last.raw)
-            {
-                t->m_runningMax = FLT_MAX;
-                t->m_runningMin = -FLT_MAX;
-                continue;
-            }
-            const float u = units == 6 ? t->ConvertUnits(last.a - zero, 2) : last.u;
-            if (u == FLT_MAX)
-            {
-                // No valid value (no responsivity): the period has no reading.
-                t->m_runningMax = FLT_MAX;
-                continue;
-            }
-            if (u > t->m_runningMax)
-                t->m_runningMax = u;
-            if (u < t->m_runningMin)
-                t->m_runningMin = u;
-        }
-        dm->SetLMVBU(ch, last.a);
-    };
-    auto deliverPeakToPeak = [&](const Sample& last) {
-        t->m_heldMax = t->m_runningMax;
-        t->m_heldMin = t->m_runningMin;
-        if (t->m_heldMin == FLT_MAX)
-        {
-            // Not one valid sample in the period (none at all, or no responsivity).
-            dm->SetLMV(ch, FLT_MAX);
-            dm->SetLDMV(ch, FLT_MAX);
-        }
-        else if (t->m_heldMax == FLT_MAX || t->m_heldMin == -FLT_MAX)
-        {
-            dm->SetLMV(ch, -FLT_MAX);
-            dm->SetLDMV(ch, -FLT_MAX);
-        }
-        else
-        {
-            float d = t->m_heldMax - t->m_heldMin;
-            if (units == 6)
-                d = dbmOf(d);
-            dm->SetLMV(ch, scaled(d));
-            dm->SetLDMV(ch, d);
-        }
-        dm->SetLMC(ch, last.n);
-    };
-    // Modes 6 and 7.
-    auto pulseSamples = [&](bool single) {
-        unsigned lastCount = 0;
-        bool any = false;
-        for (int i = start; i < end; ++i)
-        {
-            const DWORD word = page[i];
-            const unsigned n = word & 0xFFFFu;
-            lastCount = n;
-            any = true;
-            t->AddHistory(static_cast<unsigned short>(n));
-            if (word & kBaselineBit)
-            {
-                const unsigned m = t->GetHistoryMin();
-                t->m_heldMin = t->ConvertUnits(static_cast<float>(m) * gf + of - zero, units);
-                lastCount = m;
-            }
-            else if (word & kPeakBit)
-            {
-                const float conv = t->ConvertUnits(static_cast<float>(n) * gf + of - zero, units);
-                const float p = conv == FLT_MAX ? FLT_MAX : t->m_pulseScale * conv;
-                t->m_heldMax = p;
-                dm->SetLMP(ch, p);
-                dm->SetLMC(ch, n);
-                dm->SetPulseTimeout(ch, 0);
-                const float d = (p == FLT_MAX || t->m_heldMin == FLT_MAX) ? FLT_MAX : p - t->m_heldMin;
-                dm->SetLMV(ch, scaled(d));
-                dm->SetLDMV(ch, d);
-                if (single)
-                    t->m_armed = 0;
-            }
-        }
-        if (any)
-            dm->SetADCCount(ch, lastCount);
-    };
+    return IsMeasurementMode(mode) ? kHandlers[mode] : &CMeasurementEngine::NoReading;
+}
 
-    if (mode < 1 || mode > 8)
+// The mode's own work; every mode waits while the range changes.
+void CMeasurementEngine::HandleMode(Pass& p)
+{
+    p.dm->SetRawMode(p.ch, 0);
+    if (!IsMeasurementMode(p.mode))
+        return NoReading(p);
+    if (p.dm->GetRangeing(p.ch) != 0)
+        return;
+    (this->*HandlerFor(p.mode))(p);
+}
+
+// Stop after a count of passes.
+void CMeasurementEngine::CountStopTime(Pass& p)
+{
+    if (p.trigStop != TRIGGER_STOP_TIME)
+        return;
+    ++p.t->m_stopTimeCounter;
+    if (static_cast<int>(p.t->m_stopTimeCounter) > p.dm->GetTrigStopTime(p.ch))
+        p.t->m_stopPending = 1;
+}
+
+// ---------------------------------------------------------------- what the handlers share
+
+CMeasurementEngine::Sample CMeasurementEngine::Convert(Pass& p, DWORD word)
+{
+    Sample s;
+    s.n = CountOf(word);
+    if (IsMirrored(p.type))
+        s.n = (p.mirror - s.n) & 0xFFFFu;
+    s.a = static_cast<float>(s.n) * p.gf + p.of;
+    if (s.a < p.limit)
     {
+        s.u = p.t->ConvertUnits(s.a - p.zero, p.units);
+        s.w = p.Scaled(s.u);
+    }
+    else
+    {
+        p.dm->SetRawMode(p.ch, 1);
+        s.raw = true;
+        s.u = s.w = -FLT_MAX;
+    }
+    return s;
+}
+
+void CMeasurementEngine::SetReading(Pass& p, const Sample& s)
+{
+    p.dm->SetLMV(p.ch, s.w);
+    p.dm->SetLDMV(p.ch, s.u);
+    p.dm->SetLMC(p.ch, s.n);
+}
+
+void CMeasurementEngine::SetReadingFromThermopile(Pass& p)
+{
+    CDataManager* dm = p.dm;
+    const int ch = p.ch;
+    if (p.vRaw)
+    {
+        dm->SetRawMode(ch, 1);
+        dm->SetLMV(ch, -FLT_MAX);
+        dm->SetLDMV(ch, -FLT_MAX);
+    }
+    else
+    {
+        dm->SetLMV(ch, p.Scaled(p.v));
+        dm->SetLDMV(ch, p.v);
+    }
+    dm->SetLMC(ch, p.vCount);
+}
+
+// The running extremes of a peak-to-peak period over this page's samples.
+void CMeasurementEngine::CollectExtremes(Pass& p, Sample& last)
+{
+    CLookupTable* t = p.t;
+    for (int i = p.start; i < p.end; i += kStep)
+    {
+        last = Convert(p, p.page[i]);
+        if (last.raw)
+        {
+            t->m_runningMax = FLT_MAX;
+            t->m_runningMin = -FLT_MAX;
+            continue;
+        }
+        // A level in dBm has no difference: the extremes are taken in W.
+        const float u = p.units == UNITS_DBM ? t->ConvertUnits(last.a - p.zero, UNITS_WATTS) : last.u;
+        if (u == FLT_MAX)
+        {
+            // No valid value (no responsivity): the period has no reading.
+            t->m_runningMax = FLT_MAX;
+            continue;
+        }
+        if (u > t->m_runningMax)
+            t->m_runningMax = u;
+        if (u < t->m_runningMin)
+            t->m_runningMin = u;
+    }
+    p.dm->SetLMVBU(p.ch, last.a);
+}
+
+void CMeasurementEngine::DeliverPeakToPeak(Pass& p, const Sample& last)
+{
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
+    t->m_heldMax = t->m_runningMax;
+    t->m_heldMin = t->m_runningMin;
+    if (t->m_heldMin == FLT_MAX)
+    {
+        // Not one valid sample in the period (none at all, or no responsivity).
         dm->SetLMV(ch, FLT_MAX);
-        dm->SetLMC(ch, 65535);
+        dm->SetLDMV(ch, FLT_MAX);
     }
-    else if (!rangeing)
+    else if (t->m_heldMax == FLT_MAX || t->m_heldMin == -FLT_MAX)
     {
-        switch (mode)
-        {
-        case 1:
-            if (type == 2)
-                fromV();
-            else
-            {
-                Sample s;
-                bool first = true;
-                for (int i = start; i < end; i += kStep)
-                {
-                    s = convert(page[i]);
-                    if (first || units != 6)
-                        dm->SetLMV(ch, s.w);
-                    first = false;
-                }
-                if (!first)
-                {
-                    dm->SetLDMV(ch, s.u);
-                    dm->SetLMVBU(ch, s.a);
-                    dm->SetLMC(ch, s.n);
-                }
-            }
-            break;
-        case 2:
-            if (!t->m_armed)
-                dm->SetLMC(ch, page[kSamples - 1] & 0xFFFFu);
-            else
-            {
-                if (type == 2)
-                    fromV();
-                else
-                {
-                    const Sample s = convert(page[start]);
-                    setReading(s);
-                    dm->SetLMVBU(ch, s.a);
-                }
-                t->m_armed = 0;
-            }
-            break;
-        case 3:
-        {
-            Sample s;
-            float p;
-            bool raw;
-            if (type == 2)
-            {
-                p = v;
-                raw = raw2;
-                s.n = n2;
-            }
-            else
-            {
-                s = convert(page[start]);
-                dm->SetLMVBU(ch, s.a);
-                p = s.u;
-                raw = s.raw;
-            }
-            if (raw)
-            {
-                t->m_accumulator = 0.0;
-                dm->SetRawMode(ch, 1);
-                dm->SetLMV(ch, -FLT_MAX);
-            }
-            else if (p == FLT_MAX)
-            {
-                // No valid power (no responsivity): nothing to integrate.
-                dm->SetLMV(ch, FLT_MAX);
-                dm->SetLDMV(ch, FLT_MAX);
-            }
-            else
-            {
-                t->m_accumulator += p * 0.001;
-                const float acc = static_cast<float>(t->m_accumulator);
-                dm->SetLMP(ch, p);
-                dm->SetLMV(ch, scaled(acc));
-                dm->SetLDMV(ch, acc);
-                if (trigStop == 4 && t->m_accumulator > zero + dm->GetTrigStopVal(ch))
-                    t->m_stopPending = 1;
-            }
-            dm->SetLMC(ch, s.n);
-            break;
-        }
-        case 4:
-        {
-            Sample last;
-            peakToPeakSamples(last);
-            ++t->m_passCounter;
-            if (t->m_passCounter < dm->GetMeasTimeout(ch))
-                dm->SetLMC(ch, last.n);
-            else
-            {
-                t->m_passCounter = 0;
-                deliverPeakToPeak(last);
-                t->m_runningMax = -FLT_MAX;
-                t->m_runningMin = FLT_MAX;
-            }
-            break;
-        }
-        case 5:
-            if (!t->m_armed)
-                dm->SetLMC(ch, page[kSamples - 1] & 0xFFFFu);
-            else
-            {
-                Sample last;
-                peakToPeakSamples(last);
-                ++t->m_passCounter;
-                if (t->m_passCounter < 1000)
-                    dm->SetLMC(ch, last.n);
-                else
-                {
-                    deliverPeakToPeak(last);
-                    t->m_armed = 0;
-                }
-            }
-            break;
-        case 6:
-            pulseSamples(false);
-            break;
-        case 7:
-            if (t->m_armed)
-                pulseSamples(true);
-            break;
-        case 8:
-        {
-            // A window of 0 is taken as 1; the ring holds at most 2000 values.
-            UINT w = t->m_rmsWindow == 0 ? 1 : t->m_rmsWindow;
-            if (w > static_cast<UINT>(CLookupTable::kRmsRingSize))
-                w = CLookupTable::kRmsRingSize;
-            if (t->m_rmsNewest >= w || t->m_rmsOldest >= w)
-                t->m_rmsNewest = t->m_rmsOldest = t->m_rmsCount = 0;
-            const float f = t->m_rmsFreq;
-            const float c1 = 20000.0f / (f + 20000.0f);
-            const float c2 = f / (f + 20000.0f);
-            Sample s;
-            bool raw = false, invalid = false;
-            float rms = 0.0f;
-            for (int i = start; i < end; i += kStep)
-            {
-                s = convert(page[i]);
-                if (!s.raw && s.u == FLT_MAX)
-                {
-                    // No valid value (no responsivity): keep it out of the filter.
-                    invalid = true;
-                    continue;
-                }
-                if (s.raw)
-                    raw = true;
-                else
-                    t->m_P = s.u;
-                t->m_Q = (t->m_P - t->m_Pp + t->m_Qp) * c1 - t->m_Qp * c2;
-                t->m_Pp = t->m_P;
-                t->m_Qp = t->m_Q;
-                if (raw)
-                    continue;
-                if (t->m_rmsCount < w)
-                    ++t->m_rmsCount;
-                const double sq = t->m_Q * t->m_Q;
-                t->m_rmsRing[t->m_rmsNewest] = sq;
-                t->m_accumulator += sq;
-                if (t->m_accumulator < 0.0)
-                {
-                    t->m_accumulator = 0.0;
-                    rms = 0.0f;
-                }
-                else
-                    rms = static_cast<float>(std::sqrt(t->m_accumulator / t->m_rmsCount));
-                t->m_rmsNewest = (t->m_rmsNewest + 1) % w;
-                if (t->m_rmsNewest == t->m_rmsOldest)
-                {
-                    t->m_accumulator -= t->m_rmsRing[t->m_rmsOldest];
-                    t->m_rmsOldest = (t->m_rmsOldest + 1) % w;
-                }
-            }
-            if (raw)
-            {
-                dm->SetLMV(ch, -FLT_MAX);
-                dm->SetLDMV(ch, -FLT_MAX);
-            }
-            else if (invalid)
-            {
-                dm->SetLMV(ch, FLT_MAX);
-                dm->SetLDMV(ch, FLT_MAX);
-            }
-            else
-            {
-                dm->SetLMV(ch, scaled(rms));
-                dm->SetLDMV(ch, rms);
-            }
-            dm->SetLMC(ch, s.n);
-            break;
-        }
-        }
+        dm->SetLMV(ch, -FLT_MAX);
+        dm->SetLDMV(ch, -FLT_MAX);
     }
+    else
+    {
+        float d = t->m_heldMax - t->m_heldMin;
+        if (p.units == UNITS_DBM)
+            d = DbmOf(p.type, d);
+        dm->SetLMV(ch, p.Scaled(d));
+        dm->SetLDMV(ch, d);
+    }
+    dm->SetLMC(ch, last.n);
+}
 
-    // Step 7: stop after a time.
-    if (trigStop == 5)
+// Every sample of the window (raw counts): baselines hold the minimum, each peak gives
+// a reading; a single shot disarms on its peaks.
+void CMeasurementEngine::FindPulses(Pass& p, bool single)
+{
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
+    unsigned lastCount = 0;
+    bool any = false;
+    for (int i = p.start; i < p.end; ++i)
     {
-        ++t->m_stopTimeCounter;
-        if (static_cast<int>(t->m_stopTimeCounter) > dm->GetTrigStopTime(ch))
+        const DWORD word = p.page[i];
+        const unsigned n = CountOf(word);
+        lastCount = n;
+        any = true;
+        t->AddHistory(static_cast<unsigned short>(n));
+        if (word & kBaselineBit)
+        {
+            const unsigned m = t->GetHistoryMin();
+            t->m_heldMin = t->ConvertUnits(static_cast<float>(m) * p.gf + p.of - p.zero, p.units);
+            lastCount = m;
+        }
+        else if (word & kPeakBit)
+        {
+            const float conv = t->ConvertUnits(static_cast<float>(n) * p.gf + p.of - p.zero, p.units);
+            const float pulse = conv == FLT_MAX ? FLT_MAX : t->m_pulseScale * conv;
+            t->m_heldMax = pulse;
+            dm->SetLMP(ch, pulse);
+            dm->SetLMC(ch, n);
+            dm->SetPulseTimeout(ch, 0);
+            const float d = (pulse == FLT_MAX || t->m_heldMin == FLT_MAX) ? FLT_MAX : pulse - t->m_heldMin;
+            dm->SetLMV(ch, p.Scaled(d));
+            dm->SetLDMV(ch, d);
+            if (single)
+                t->m_armed = 0;
+        }
+    }
+    if (any)
+        dm->SetADCCount(ch, lastCount);
+}
+
+// ---------------------------------------------------------------- the mode handlers
+
+// A mode outside the table: no valid reading.
+void CMeasurementEngine::NoReading(Pass& p)
+{
+    p.dm->SetLMV(p.ch, FLT_MAX);
+    p.dm->SetLMC(p.ch, 65535);
+}
+
+// Every sample a reading (only the first in dBm), through the filter and the store.
+void CMeasurementEngine::CwContinuous(Pass& p)
+{
+    if (p.type == DETECTOR_THERMOPILE)
+        return SetReadingFromThermopile(p);
+    CDataManager* dm = p.dm;
+    const int ch = p.ch;
+    Sample s;
+    bool first = true;
+    for (int i = p.start; i < p.end; i += kStep)
+    {
+        s = Convert(p, p.page[i]);
+        if (first || p.units != UNITS_DBM)
+            dm->SetLMV(ch, s.w);
+        first = false;
+    }
+    if (!first)
+    {
+        dm->SetLDMV(ch, s.u);
+        dm->SetLMVBU(ch, s.a);
+        dm->SetLMC(ch, s.n);
+    }
+}
+
+// One reading at the window's start, then disarmed.
+void CMeasurementEngine::CwSingle(Pass& p)
+{
+    CLookupTable* t = p.t;
+    if (!t->m_armed)
+        return p.dm->SetLMC(p.ch, CountOf(p.page[kSamples - 1]));
+    if (p.type == DETECTOR_THERMOPILE)
+        SetReadingFromThermopile(p);
+    else
+    {
+        const Sample s = Convert(p, p.page[p.start]);
+        SetReading(p, s);
+        p.dm->SetLMVBU(p.ch, s.a);
+    }
+    t->m_armed = 0;
+}
+
+// The energy: the power of each pass integrated over its millisecond.
+void CMeasurementEngine::CwIntegrate(Pass& p)
+{
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
+    Sample s;
+    float power;
+    bool raw;
+    if (p.type == DETECTOR_THERMOPILE)
+    {
+        power = p.v;
+        raw = p.vRaw;
+        s.n = p.vCount;
+    }
+    else
+    {
+        s = Convert(p, p.page[p.start]);
+        dm->SetLMVBU(ch, s.a);
+        power = s.u;
+        raw = s.raw;
+    }
+    if (raw)
+    {
+        t->m_accumulator = 0.0;
+        dm->SetRawMode(ch, 1);
+        dm->SetLMV(ch, -FLT_MAX);
+    }
+    else if (power == FLT_MAX)
+    {
+        // No valid power (no responsivity): nothing to integrate.
+        dm->SetLMV(ch, FLT_MAX);
+        dm->SetLDMV(ch, FLT_MAX);
+    }
+    else
+    {
+        t->m_accumulator += power * 0.001;
+        const float acc = static_cast<float>(t->m_accumulator);
+        dm->SetLMP(ch, power);
+        dm->SetLMV(ch, p.Scaled(acc));
+        dm->SetLDMV(ch, acc);
+        if (p.trigStop == TRIGGER_STOP_ENERGY && t->m_accumulator > p.zero + dm->GetTrigStopVal(ch))
             t->m_stopPending = 1;
     }
+    dm->SetLMC(ch, s.n);
+}
+
+// The difference of the extremes over MEASTIMEOUT passes, period after period.
+void CMeasurementEngine::PeakToPeakContinuous(Pass& p)
+{
+    CLookupTable* t = p.t;
+    Sample last;
+    CollectExtremes(p, last);
+    ++t->m_passCounter;
+    if (t->m_passCounter < p.dm->GetMeasTimeout(p.ch))
+        return p.dm->SetLMC(p.ch, last.n);
+    t->m_passCounter = 0;
+    DeliverPeakToPeak(p, last);
+    t->m_runningMax = -FLT_MAX;
+    t->m_runningMin = FLT_MAX;
+}
+
+// One peak-to-peak reading over a fixed span, then disarmed.
+void CMeasurementEngine::PeakToPeakSingle(Pass& p)
+{
+    CLookupTable* t = p.t;
+    if (!t->m_armed)
+        return p.dm->SetLMC(p.ch, CountOf(p.page[kSamples - 1]));
+    Sample last;
+    CollectExtremes(p, last);
+    ++t->m_passCounter;
+    if (t->m_passCounter < kSingleShotPasses)
+        return p.dm->SetLMC(p.ch, last.n);
+    DeliverPeakToPeak(p, last);
+    t->m_armed = 0;
+}
+
+void CMeasurementEngine::PulseContinuous(Pass& p) { FindPulses(p, false); }
+
+void CMeasurementEngine::PulseSingle(Pass& p)
+{
+    if (p.t->m_armed)
+        FindPulses(p, true);
+}
+
+// The RMS of the high-passed signal over a ring of the last RMSWINDOW samples.
+void CMeasurementEngine::Rms(Pass& p)
+{
+    CDataManager* dm = p.dm;
+    CLookupTable* t = p.t;
+    const int ch = p.ch;
+    // A window of 0 is taken as 1; the ring holds at most 2000 values.
+    UINT w = t->m_rmsWindow == 0 ? 1 : t->m_rmsWindow;
+    if (w > static_cast<UINT>(CLookupTable::kRmsRingSize))
+        w = CLookupTable::kRmsRingSize;
+    if (t->m_rmsNewest >= w || t->m_rmsOldest >= w)
+        t->m_rmsNewest = t->m_rmsOldest = t->m_rmsCount = 0;
+    // A first-order high-pass by the bilinear transform (2/T = 20000).
+    const float f = t->m_rmsFreq;
+    const float c1 = 20000.0f / (f + 20000.0f);
+    const float c2 = f / (f + 20000.0f);
+    Sample s;
+    bool raw = false, invalid = false;
+    float rms = 0.0f;
+    for (int i = p.start; i < p.end; i += kStep)
+    {
+        s = Convert(p, p.page[i]);
+        if (!s.raw && s.u == FLT_MAX)
+        {
+            // No valid value (no responsivity): keep it out of the filter.
+            invalid = true;
+            continue;
+        }
+        if (s.raw)
+            raw = true;
+        else
+            t->m_P = s.u;
+        t->m_Q = (t->m_P - t->m_Pp + t->m_Qp) * c1 - t->m_Qp * c2;
+        t->m_Pp = t->m_P;
+        t->m_Qp = t->m_Q;
+        if (raw)
+            continue;
+        if (t->m_rmsCount < w)
+            ++t->m_rmsCount;
+        const double sq = t->m_Q * t->m_Q;
+        t->m_rmsRing[t->m_rmsNewest] = sq;
+        t->m_accumulator += sq;
+        if (t->m_accumulator < 0.0)
+        {
+            t->m_accumulator = 0.0;
+            rms = 0.0f;
+        }
+        else
+            rms = static_cast<float>(std::sqrt(t->m_accumulator / t->m_rmsCount));
+        t->m_rmsNewest = (t->m_rmsNewest + 1) % w;
+        if (t->m_rmsNewest == t->m_rmsOldest)
+        {
+            t->m_accumulator -= t->m_rmsRing[t->m_rmsOldest];
+            t->m_rmsOldest = (t->m_rmsOldest + 1) % w;
+        }
+    }
+    if (raw)
+    {
+        dm->SetLMV(ch, -FLT_MAX);
+        dm->SetLDMV(ch, -FLT_MAX);
+    }
+    else if (invalid)
+    {
+        dm->SetLMV(ch, FLT_MAX);
+        dm->SetLDMV(ch, FLT_MAX);
+    }
+    else
+    {
+        dm->SetLMV(ch, p.Scaled(rms));
+        dm->SetLDMV(ch, rms);
+    }
+    dm->SetLMC(ch, s.n);
 }

@@ -55,8 +55,44 @@ private:
     static DWORD MeasurementISThreadProc(LPVOID param);
     void Run();
     void Start();
-    // One channel's work on the samples of its fresh page.
+    // One channel's work on the samples of its fresh page, as its stages below.
     void ChannelPass(int ch, const DWORD* page);
+
+    struct Pass;   // what the stages of one channel's pass share
+    struct Sample; // one converted sample
+
+    // The stages, in the order the pass runs them.
+    void TakeSnapshot(Pass& p);
+    void RestartFiltersOnNewUnits(Pass& p);
+    bool CalibrateRange(Pass& p); // false: no amplifier range of that number
+    void MeasureFrequency(Pass& p);
+    void FindTriggerWindow(Pass& p);
+    void ReadThermopile(Pass& p);
+    void ReadDetectorTemperature(Pass& p);
+    bool IsMeasuring(Pass& p); // false while settling, untriggered or stopping
+    void HandleMode(Pass& p);
+    void CountStopTime(Pass& p);
+
+    // One handler per measurement mode.
+    using ModeHandler = void (CMeasurementEngine::*)(Pass& p);
+    static ModeHandler HandlerFor(int mode);
+    void NoReading(Pass& p);
+    void CwContinuous(Pass& p);
+    void CwSingle(Pass& p);
+    void CwIntegrate(Pass& p);
+    void PeakToPeakContinuous(Pass& p);
+    void PeakToPeakSingle(Pass& p);
+    void PulseContinuous(Pass& p);
+    void PulseSingle(Pass& p);
+    void Rms(Pass& p);
+
+    // What the handlers share.
+    Sample Convert(Pass& p, DWORD word);
+    void SetReading(Pass& p, const Sample& s);
+    void SetReadingFromThermopile(Pass& p);
+    void CollectExtremes(Pass& p, Sample& last);
+    void DeliverPeakToPeak(Pass& p, const Sample& last);
+    void FindPulses(Pass& p, bool single);
 
     // Singletons taken once: their GetInstance is not free (the data manager's takes a
     // named mutex on every call).

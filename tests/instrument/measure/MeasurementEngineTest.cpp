@@ -225,7 +225,7 @@ TEST(Integrate, EnergyAccumulatesAndStopsAtThreshold)
     Rig rig;
     rig.Setup(0, Cw(1, 0, 6, 1e-3, 4, 0));
     rig.dm->SetMode(0, MODE_CW_INTEGRATE);
-    rig.dm->SetTrigStop(0, TRIGGER_STOP_4);
+    rig.dm->SetTrigStop(0, TRIGGER_STOP_ENERGY);
     rig.dm->SetTrigStopVal(0, 0.5e-3f); // 0.5 mJ: half a second of 1 mW
     rig.Start(1);
     ASSERT_TRUE(rig.Fire(300));
