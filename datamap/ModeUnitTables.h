@@ -33,3 +33,9 @@ constexpr bool IsPulseMode(int mode) { return mode == MODE_PULSE_CONTINUOUS || m
 // The unit a mode falls back to when the one in force is not offered: J for the
 // energy modes, else W.
 constexpr enumUnitType FallbackUnit(int mode) { return IsEnergyMode(mode) ? UNITS_JOULES : UNITS_WATTS; }
+
+// The unit a zero offset is kept in for readings in a unit: W for dBm.
+constexpr enumUnitType OffsetUnitOf(int unit)
+{
+    return unit == UNITS_DBM ? UNITS_WATTS : static_cast<enumUnitType>(unit);
+}

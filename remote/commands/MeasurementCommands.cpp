@@ -42,7 +42,7 @@ void CMode::ExecuteCommand(CRawCommand* raw)
     if (raw->IsQuery()) return ReplyInt(raw, static_cast<long>(DM()->GetMode(ch)) - 1);
     long n = 0;
     // The host counts modes from 0; compared before the shift, so no number can overflow.
-    if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= 7)) return;
+    if (!CheckedInt(raw, n) || !CheckRange(n >= MODE_CW_CONTINUOUS - 1 && n <= MODE_RMS - 1)) return;
     const int m = static_cast<int>(n + 1);
     const int type = DM()->GetDetectorType(ch);
     if (!IsModeOffered(type, m)) return ReportError(ERR_IDENTIFIER_NOT_VALID);
@@ -54,9 +54,9 @@ void CMode::ExecuteCommand(CRawCommand* raw)
     DM()->ClearStore(ch);
     if (!IsUnitOffered(type, m, DM()->GetUnits(ch)))
     {
-        const bool energy = m == 3 || m == 6 || m == 7;
-        DM()->SetUnits(ch, static_cast<enumUnitType>(energy ? 4 : 2));
-        if (det) SetHeadUnitText(ch, det, energy ? L"J" : L"W", persist);
+        const enumUnitType fallback = FallbackUnit(m);
+        DM()->SetUnits(ch, fallback);
+        if (det) SetHeadUnitText(ch, det, CDataManager::GetUnitLetter(fallback), persist);
     }
 }
 
@@ -65,13 +65,13 @@ void CUnits::ExecuteCommand(CRawCommand* raw)
     const int ch = GetChannel(raw);
     if (raw->IsQuery()) return ReplyInt(raw, DM()->GetUnits(ch));
     long n = 0;
-    if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= 11)) return;
+    if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n < kUnitCodes)) return;
     const int u = static_cast<int>(n);
     if (!IsUnitOffered(DM()->GetDetectorType(ch), DM()->GetMode(ch), u))
         return ReportError(ERR_IDENTIFIER_NOT_VALID);
     if (u == DM()->GetUnits(ch)) return;
     DM()->SetUnits(ch, static_cast<enumUnitType>(u));
-    DM()->SetOffsetUnits(ch, static_cast<enumUnitType>(u == 6 ? 2 : u));
+    DM()->SetOffsetUnits(ch, OffsetUnitOf(u));
     DM()->SetRefValue(ch, 0.0f);
     DM()->SetRefValueScaled(ch, 0.0f);
     DM()->SetRefUnits(ch, static_cast<enumUnitType>(u));
@@ -97,14 +97,15 @@ void CRange::ExecuteCommand(CRawCommand* raw)
     const int ch = GetChannel(raw);
     if (raw->IsQuery()) return ReplyInt(raw, DM()->GetRange(ch));
     long n = 0;
-    const long highest = DM()->GetAmpMode(ch) == 1 ? 5 : 7;
+    // The voltage amplifier has six ranges, the current amplifier eight.
+    const long highest = DM()->GetAmpMode(ch) == I2C_AMP_VOLTAGE ? 5 : 7;
     if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= highest)) return;
     const BOOL persist = IsFrontPanel(raw);
     CDetectorData* det = Present(ch) ? DM()->GetDetectorData(ch) : nullptr;
-    if (DM()->GetRangeMode(ch) == 1)
+    if (DM()->GetRangeMode(ch) == RANGEMODE_AUTO)
     {
-        DM()->SetRangeMode(ch, static_cast<enumRangeMode>(0));
-        if (det) det->SetRangeMode(0, persist);
+        DM()->SetRangeMode(ch, RANGEMODE_MANUAL);
+        if (det) det->SetRangeMode(RANGEMODE_MANUAL, persist);
     }
     DM()->SetRange(ch, static_cast<unsigned short>(n));
     CI2CInterface::GetInstance()->SetRange(static_cast<BYTE>(ch), static_cast<int>(n));
@@ -147,9 +148,10 @@ void CFilter::ExecuteCommand(CRawCommand* raw)
     if (raw->IsQuery()) return ReplyInt(raw, DM()->GetFilterState(ch));
     long n = 0;
     if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= 3)) return;
-    static const int kAnalog[4] = {0, 4, 0, 4};
+    static const T_I2C_ANALOG_FILTER kAnalog[4] = {I2C_FILTER_NONE, I2C_FILTER_5HZ, I2C_FILTER_NONE,
+                                                   I2C_FILTER_5HZ};
     static const unsigned kDigital[4] = {0, 0, 100, 100};
-    DM()->SetAnalogFilter(ch, static_cast<T_I2C_ANALOG_FILTER>(kAnalog[n]));
+    DM()->SetAnalogFilter(ch, kAnalog[n]);
     DM()->SetDigitalFilter(ch, kDigital[n]);
     CI2CInterface::GetInstance()->SetFilter(static_cast<BYTE>(ch), kAnalog[n]);
     if (CDetectorData* det = DM()->GetDetectorData(ch))
@@ -207,11 +209,13 @@ void CZerostore::ExecuteCommand(CRawCommand* raw)
     const int ch = GetChannel(raw);
     if (raw->IsQuery()) return ReportError(ERR_SYNTAX);
     if (!Present(ch)) return ReportError(ERR_NO_DETECTOR);
-    const float reading = DM()->GetDetectorType(ch) == 2 ? DM()->GetLMV(ch) : DM()->GetLMVBU(ch);
+    // A thermopile's zero is taken from its reading, other heads' from the amplifier value.
+    const float reading =
+        DM()->GetDetectorType(ch) == DETECTOR_THERMOPILE ? DM()->GetLMV(ch) : DM()->GetLMVBU(ch);
     const float value = Finite(reading) ? reading : DM()->GetRangeFullScale(ch, DM()->GetRange(ch));
     DM()->SetZeroOffset(ch, value);
     const int u = DM()->GetUnits(ch);
-    DM()->SetOffsetUnits(ch, static_cast<enumUnitType>(u == 6 ? 2 : u));
+    DM()->SetOffsetUnits(ch, OffsetUnitOf(u));
     DM()->SetZeroOffsetEnable(ch, std::fabs(reading) > FLT_MIN ? 1 : 0);
     if (DM()->GetRun() == 0) DM()->SetLMV(ch, 0.0f);
 }
@@ -220,7 +224,10 @@ void CZerovalue::ExecuteCommand(CRawCommand* raw)
 {
     const int ch = GetChannel(raw);
     const int u = DM()->GetUnits(ch);
-    const bool convert = DM()->GetDetectorType(ch) != 2 && u >= 2 && u <= 11;
+    // Other heads keep the zero as an amplifier value: the host's figure in the unit goes
+    // through the responsivity (and the spot size for a density).
+    const bool convert =
+        DM()->GetDetectorType(ch) != DETECTOR_THERMOPILE && u >= UNITS_WATTS && u <= UNITS_SUN;
     const double r = DM()->GetResponsivity(ch);
     const double s = DM()->GetSpotSize(ch);
     if (raw->IsQuery())
@@ -228,11 +235,11 @@ void CZerovalue::ExecuteCommand(CRawCommand* raw)
         double v = DM()->GetZeroOffset(ch);
         if (convert)
         {
-            if (u == 2 || u == 4 || u == 6)
+            if (u == UNITS_WATTS || u == UNITS_JOULES || u == UNITS_DBM)
                 v = v / r;
-            else if (u == 3 || u == 5)
+            else if (u == UNITS_WATTS_CM2 || u == UNITS_JOULES_CM2)
                 v = (1.0 / r / s) * v;
-            else if (u == 11)
+            else if (u == UNITS_SUN)
                 v = (1.0 / r / s) * v * 10.0;
         }
         return Reply(raw, CString::Formatted(L"%E", static_cast<float>(v)));
@@ -242,15 +249,15 @@ void CZerovalue::ExecuteCommand(CRawCommand* raw)
     double v = z;
     if (convert)
     {
-        if (u == 2 || u == 4 || u == 6)
+        if (u == UNITS_WATTS || u == UNITS_JOULES || u == UNITS_DBM)
             v = z * r;
-        else if (u == 3 || u == 5)
+        else if (u == UNITS_WATTS_CM2 || u == UNITS_JOULES_CM2)
             v = z * s * r;
-        else if (u == 11)
+        else if (u == UNITS_SUN)
             v = z * s * r * 0.1;
     }
     DM()->SetZeroOffset(ch, static_cast<float>(v));
-    DM()->SetOffsetUnits(ch, static_cast<enumUnitType>(u == 6 ? 2 : u));
+    DM()->SetOffsetUnits(ch, OffsetUnitOf(u));
     DM()->SetZeroOffsetEnable(ch, std::fabs(static_cast<float>(v)) > FLT_MIN ? 1 : 0);
 }
 

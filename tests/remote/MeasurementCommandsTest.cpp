@@ -102,6 +102,19 @@ TEST(ModeUnitTables, RowsOfTheTables)
     EXPECT_FALSE(IsUnitOffered(1, 1, 12));
 }
 
+// A mode change that leaves the unit unoffered falls back to one the mode offers.
+TEST(ModeUnitTables, EveryOfferedModeOffersItsFallbackUnit)
+{
+    for (int t = 0; t < kDetectorTypes; ++t)
+        for (int m = 0; m < kModeNumbers; ++m)
+        {
+            if (IsModeOffered(t, m))
+            {
+                EXPECT_TRUE(IsUnitOffered(t, m, FallbackUnit(m))) << "type " << t << " mode " << m;
+            }
+        }
+}
+
 TEST_F(MeasurementCommands, WithoutAHead)
 {
     Expect({
