@@ -113,6 +113,29 @@ struct CMeasurementEngine::Pass
     bool vRaw = false;
     unsigned vCount = 0;
 
+    // One sample of the page: its count, amplifier value, value in the unit and reading;
+    // a sample over the limit makes the channel raw. Inline: the modes call it per sample.
+    Sample Convert(DWORD word) const
+    {
+        Sample s;
+        s.n = CountOf(word);
+        if (IsMirrored(type))
+            s.n = (mirror - s.n) & 0xFFFFu;
+        s.a = static_cast<float>(s.n) * gf + of;
+        if (s.a < limit)
+        {
+            s.u = t->ConvertUnits(s.a - zero, units);
+            s.w = Scaled(s.u);
+        }
+        else
+        {
+            dm->SetRawMode(ch, 1);
+            s.raw = true;
+            s.u = s.w = -FLT_MAX;
+        }
+        return s;
+    }
+
     // The user's scaling of a value in the unit.
     float Scaled(float u) const
     {
@@ -545,31 +568,25 @@ bool CMeasurementEngine::IsMeasuring(Pass& p)
     return true;
 }
 
-CMeasurementEngine::ModeHandler CMeasurementEngine::HandlerFor(int mode)
-{
-    static constexpr ModeHandler kHandlers[kModeNumbers] = {
-        &CMeasurementEngine::NoReading,
-        &CMeasurementEngine::CwContinuous,
-        &CMeasurementEngine::CwSingle,
-        &CMeasurementEngine::CwIntegrate,
-        &CMeasurementEngine::PeakToPeakContinuous,
-        &CMeasurementEngine::PeakToPeakSingle,
-        &CMeasurementEngine::PulseContinuous,
-        &CMeasurementEngine::PulseSingle,
-        &CMeasurementEngine::Rms,
-    };
-    return IsMeasurementMode(mode) ? kHandlers[mode] : &CMeasurementEngine::NoReading;
-}
-
 // The mode's own work; every mode waits while the range changes.
 void CMeasurementEngine::HandleMode(Pass& p)
 {
     p.dm->SetRawMode(p.ch, 0);
-    if (!IsMeasurementMode(p.mode))
-        return NoReading(p);
-    if (p.dm->GetRangeing(p.ch) != 0)
+    if (p.dm->GetRangeing(p.ch) != 0 && IsMeasurementMode(p.mode))
         return;
-    (this->*HandlerFor(p.mode))(p);
+    // The mode's handler, picked once per pass (a switch, so that the compiler inlines it).
+    switch (p.mode)
+    {
+    case MODE_CW_CONTINUOUS: return CwContinuous(p);
+    case MODE_CW_SINGLE: return CwSingle(p);
+    case MODE_CW_INTEGRATE: return CwIntegrate(p);
+    case MODE_PKPK_CONTINUOUS: return PeakToPeakContinuous(p);
+    case MODE_PKPK_SINGLE: return PeakToPeakSingle(p);
+    case MODE_PULSE_CONTINUOUS: return PulseContinuous(p);
+    case MODE_PULSE_SINGLE: return PulseSingle(p);
+    case MODE_RMS: return Rms(p);
+    default: return NoReading(p);
+    }
 }
 
 // Stop after a count of passes.
@@ -583,27 +600,6 @@ void CMeasurementEngine::CountStopTime(Pass& p)
 }
 
 // ---------------------------------------------------------------- what the handlers share
-
-CMeasurementEngine::Sample CMeasurementEngine::Convert(Pass& p, DWORD word)
-{
-    Sample s;
-    s.n = CountOf(word);
-    if (IsMirrored(p.type))
-        s.n = (p.mirror - s.n) & 0xFFFFu;
-    s.a = static_cast<float>(s.n) * p.gf + p.of;
-    if (s.a < p.limit)
-    {
-        s.u = p.t->ConvertUnits(s.a - p.zero, p.units);
-        s.w = p.Scaled(s.u);
-    }
-    else
-    {
-        p.dm->SetRawMode(p.ch, 1);
-        s.raw = true;
-        s.u = s.w = -FLT_MAX;
-    }
-    return s;
-}
 
 void CMeasurementEngine::SetReading(Pass& p, const Sample& s)
 {
@@ -636,7 +632,7 @@ void CMeasurementEngine::CollectExtremes(Pass& p, Sample& last)
     CLookupTable* t = p.t;
     for (int i = p.start; i < p.end; i += kStep)
     {
-        last = Convert(p, p.page[i]);
+        last = p.Convert(p.page[i]);
         if (last.raw)
         {
             t->m_runningMax = FLT_MAX;
@@ -749,7 +745,7 @@ void CMeasurementEngine::CwContinuous(Pass& p)
     bool first = true;
     for (int i = p.start; i < p.end; i += kStep)
     {
-        s = Convert(p, p.page[i]);
+        s = p.Convert(p.page[i]);
         if (first || p.units != UNITS_DBM)
             dm->SetLMV(ch, s.w);
         first = false;
@@ -772,7 +768,7 @@ void CMeasurementEngine::CwSingle(Pass& p)
         SetReadingFromThermopile(p);
     else
     {
-        const Sample s = Convert(p, p.page[p.start]);
+        const Sample s = p.Convert(p.page[p.start]);
         SetReading(p, s);
         p.dm->SetLMVBU(p.ch, s.a);
     }
@@ -796,7 +792,7 @@ void CMeasurementEngine::CwIntegrate(Pass& p)
     }
     else
     {
-        s = Convert(p, p.page[p.start]);
+        s = p.Convert(p.page[p.start]);
         dm->SetLMVBU(ch, s.a);
         power = s.u;
         raw = s.raw;
@@ -885,7 +881,7 @@ void CMeasurementEngine::Rms(Pass& p)
     float rms = 0.0f;
     for (int i = p.start; i < p.end; i += kStep)
     {
-        s = Convert(p, p.page[i]);
+        s = p.Convert(p.page[i]);
         if (!s.raw && s.u == FLT_MAX)
         {
             // No valid value (no responsivity): keep it out of the filter.

@@ -74,8 +74,6 @@ private:
     void CountStopTime(Pass& p);
 
     // One handler per measurement mode.
-    using ModeHandler = void (CMeasurementEngine::*)(Pass& p);
-    static ModeHandler HandlerFor(int mode);
     void NoReading(Pass& p);
     void CwContinuous(Pass& p);
     void CwSingle(Pass& p);
@@ -87,7 +85,6 @@ private:
     void Rms(Pass& p);
 
     // What the handlers share.
-    Sample Convert(Pass& p, DWORD word);
     void SetReading(Pass& p, const Sample& s);
     void SetReadingFromThermopile(Pass& p);
     void CollectExtremes(Pass& p, Sample& last);
