@@ -4,8 +4,10 @@
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
 #include "instrument/SaveToFlash.h"
-#include "instrument/ShellCalls.h"
 #include "platform/fs/FileSystem.h"
+#include "ui/shell/MainFrame.h"
+#include "ui/shell/PMView.h"
+#include "ui/shell/ViewMessages.h"
 
 #include <cmath>
 #include <cstdint>
@@ -80,7 +82,8 @@ BOOL CFlashInterface::SaveSystemSettings(platform::fs::File& file)
     s.echo = dm->GetEcho();
     s.address = dm->GetAddress();
     s.analogChannels = dm->GetAnalogChan();
-    s.colorScheme = instrument::shell::GetColorScheme();
+    CMainFrame* frame = GetMainFrame();
+    s.colorScheme = frame ? frame->GetSchemeIndex() : 0;
     s.measView = dm->GetMeasView();
     s.primaryChannel = dm->GetChannel(3);
     for (int i = 0; i < settingsfile::kCustomWavelengths; ++i)
@@ -149,7 +152,7 @@ BOOL CFlashInterface::SaveSettings(BYTE bin)
         for (int c = 0; c < AnalogChannels(); ++c)
             if (CDetectorData* record = dm->GetDetectorData(c)) SaveDetectorFile(record);
     }
-    dm->SetMeasPriority(instrument::shell::CurrentViewPriority());
+    dm->SetMeasPriority(CurrentViewPriority());
     return ok;
 }
 
@@ -205,7 +208,8 @@ void CFlashInterface::RestoreSystemSettings(std::string_view text)
     const bool counted = dm->GetAmplifierData(0) || dm->GetAmplifierData(1);
     if (s.analogChannels && (*s.analogChannels > 0 || !counted))
         dm->SetAnalogChan(*s.analogChannels);
-    if (s.colorScheme) instrument::shell::SetColorScheme(*s.colorScheme);
+    CMainFrame* frame = GetMainFrame();
+    if (s.colorScheme && frame) frame->SetColorScheme(*s.colorScheme);
     if (s.measView) dm->SetMeasView(*s.measView);
     if (s.primaryChannel) dm->SetCurrentChannel(*s.primaryChannel);
     for (int i = 0; i < settingsfile::kCustomWavelengths; ++i)
@@ -239,7 +243,7 @@ void CFlashInterface::RestoreSystemSettings(std::string_view text)
     }
     if (s.acBacklightPower) dm->SetACBacklightPower(*s.acBacklightPower);
 
-    instrument::shell::RefreshCurrentView();
+    if (CPMView* view = frame ? frame->GetCurrentView() : nullptr) view->Refresh(TRUE);
     // A restore by itself starts no background save.
     dm->SetSettingsChanged(0);
 }

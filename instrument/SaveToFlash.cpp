@@ -4,9 +4,9 @@
 #include "datamap/QuorException.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FlashInterface.h"
-#include "instrument/ShellCalls.h"
 #include "instrument/MeasurementEngine.h"
 #include "remote/CommandExecutive.h"
+#include "ui/shell/ViewMessages.h"
 
 #include <mutex>
 
@@ -96,5 +96,5 @@ void CSaveToFlash::Save()
         exec->Submit(CString(L"*SAV 1"), COMM_PORT_LOCAL);
         exec->Unlock();
     }
-    dm->SetMeasPriority(instrument::shell::CurrentViewPriority());
+    dm->SetMeasPriority(CurrentViewPriority());
 }

@@ -4,7 +4,6 @@
 #include "datamap/QuorException.h"
 #include "datamap/Version.h"
 #include "instrument/FPGAInterface.h"
-#include "instrument/ShellCalls.h"
 #include "instrument/MeasurementEngine.h"
 #include "ui/shell/IdentityFile.h"
 #include "ui/shell/PMView.h"
@@ -167,31 +166,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         {
             if (CMainFrame* f = GetMainFrame()) f->SignalDisplayUpdate();
         });
-    instrument::shell::SetViewPriorityFn(
-        []
-        {
-            CMainFrame* f = GetMainFrame();
-            CPMView* v = f ? f->GetCurrentView() : nullptr;
-            return v ? v->GetPriority() : kLowPriority;
-        });
-    instrument::shell::SetRefreshViewFn(
-        []
-        {
-            CMainFrame* f = GetMainFrame();
-            if (CPMView* v = f ? f->GetCurrentView() : nullptr) v->Refresh(TRUE);
-        });
-    instrument::shell::SetColorSchemeFns(
-        []
-        {
-            CMainFrame* f = GetMainFrame();
-            return f ? f->GetSchemeIndex() : 0;
-        },
-        [](int n)
-        {
-            // Recolouring writes the controls' colours: it runs on the user-interface thread.
-            if (CMainFrame* f = GetMainFrame(); f && f->m_hWnd)
-                ::SendMessage(f->m_hWnd, WM_PM_SETSCHEME, static_cast<WPARAM>(n), 0);
-        });
 
     CString banner;
     banner.Format(L"\n__________________________________________________\n x174 App "
@@ -206,6 +180,12 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg != WM_PM_SETSCHEME) return CFrameWnd::WindowProc(msg, wParam, lParam);
     SetScheme(static_cast<int>(wParam));
     return 0;
+}
+
+void CMainFrame::SetColorScheme(int n)
+{
+    // Recolouring writes the controls' colours: it runs on the user-interface thread.
+    if (m_hWnd) ::SendMessage(m_hWnd, WM_PM_SETSCHEME, static_cast<WPARAM>(n), 0);
 }
 
 void CMainFrame::OnSetFocus(CWnd*)

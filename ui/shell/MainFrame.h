@@ -40,6 +40,9 @@ public:
     int GetSchemeIndex() const { return m_schemeIndex.load(std::memory_order_relaxed); }
     // User-interface thread; other threads go through SetColorScheme, which sends it here.
     void SetScheme(int n);
+    // Any thread: scheme n, applied on the user-interface thread (an index outside the
+    // schemes does nothing).
+    void SetColorScheme(int n);
     void GetSchemeNames(std::vector<CString>& out) const;
 
     // The measurement thread's wake-up of the display-update thread.

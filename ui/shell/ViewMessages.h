@@ -16,3 +16,9 @@ void PostSwitchView(int view);
 // The number of the view shown now; 0 while no frame shows one.
 void SetCurrentViewQuery(std::function<int()> query);
 int CurrentViewNumber();
+
+// Kernel priority of the view shown now: the measurement thread's after a flash write.
+// 254 while the frame shows no view, the measurement views' 75 before there is a frame.
+int CurrentViewPriority();
+// Test seam (a test holds a save in it): while set, stands in for the shown view's priority.
+void SetViewPriorityForTest(std::function<int()> fn);

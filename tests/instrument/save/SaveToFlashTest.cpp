@@ -4,13 +4,13 @@
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FlashInterface.h"
-#include "instrument/ShellCalls.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
 #include "remote/Command.h"
 #include "remote/CommandExecutive.h"
 #include "remote/RawCommand.h"
+#include "ui/shell/ViewMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace
 {
 constexpr auto kLimit = std::chrono::seconds(20);
 
-// The shell's view-priority hook is the last step of every save: the fixture holds a
+// The view-priority seam is the last step of every save: the fixture holds a
 // save there until the test lets it go, and counts the saves that reached it.
 class SaveToFlashTest : public ::testing::Test
 {
@@ -42,7 +42,7 @@ protected:
         platform::fs::SetDataRoot(root);
         dm = CDataManager::GetInstance();
         dm->SetAnalogChan(2);
-        instrument::shell::SetViewPriorityFn(
+        SetViewPriorityForTest(
             [this]
             {
                 std::unique_lock<std::mutex> lock(m);
@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         Open();
-        instrument::shell::SetViewPriorityFn(nullptr);
+        SetViewPriorityForTest(nullptr);
         for (int c = 0; c < 2; ++c)
             dm->SetDetectorData(c, nullptr);
         platform::fs::SetDataRoot({});

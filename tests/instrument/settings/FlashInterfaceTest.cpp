@@ -1,5 +1,4 @@
 #include "instrument/FlashInterface.h"
-#include "instrument/ShellCalls.h"
 
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
@@ -102,19 +101,10 @@ protected:
             dm->SetDetectorData(c, nullptr);
         }
         dm->SetAnalogChan(2);
-        refreshes = 0;
-        instrument::shell::SetRefreshViewFn([this] { ++refreshes; });
-        instrument::shell::SetColorSchemeFns([this] { return scheme; },
-                                             [this](int n)
-                                             {
-                                                 if (n >= 0 && n < 4) scheme = n;
-                                             });
     }
     void TearDown() override
     {
         platform::fs::fault::ClearWriteFailure();
-        instrument::shell::SetRefreshViewFn(nullptr);
-        instrument::shell::SetColorSchemeFns(nullptr, nullptr);
         for (int c = 0; c < 2; ++c)
             dm->SetDetectorData(c, nullptr);
         CEepromPort::Set(nullptr);
@@ -131,7 +121,6 @@ protected:
         dm->SetCurrBrightness(v.Brightness());
         dm->SetEcho(v.bin % 2);
         dm->SetAddress(v.Address());
-        scheme = v.bin % 4;
         dm->SetMeasView(v.MeasView());
         dm->SetCurrentChannel(v.Primary());
         for (int i = 0; i < 8; ++i)
@@ -160,7 +149,6 @@ protected:
         EXPECT_EQ(dm->GetEcho(), v.bin % 2);
         EXPECT_EQ(dm->GetAddress(), v.Address());
         EXPECT_EQ(dm->GetAnalogChan(), channels);
-        EXPECT_EQ(scheme, v.bin % 4);
         EXPECT_EQ(dm->GetMeasView(), v.MeasView());
         EXPECT_EQ(dm->GetChannel(3), v.Primary());
         EXPECT_EQ(dm->GetChannel(4), 1 - v.Primary());
@@ -206,8 +194,6 @@ protected:
     CDataManager* dm = nullptr;
     CFlashInterface* fi = nullptr;
     CAmplifierData* amp[2] = {};
-    int refreshes = 0;
-    int scheme = 0;
 };
 } // namespace
 
@@ -222,10 +208,8 @@ TEST_F(FlashInterfaceTest, EveryBinRoundTripsWithBothChannelsSections)
     {
         Apply(SBinValues{bin == 1 ? 2 : 1}); // something else in the data map
         dm->SetAnalogChan(1);
-        refreshes = 0;
         ASSERT_TRUE(fi->RestoreSettings(static_cast<BYTE>(bin)));
         Expect(SBinValues{bin});
-        EXPECT_EQ(refreshes, 1);
     }
 }
 

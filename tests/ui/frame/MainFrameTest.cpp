@@ -4,7 +4,7 @@
 #include "support/ShippedFiles.h"
 #include "support/Eventually.h"
 
-#include "instrument/ShellCalls.h"
+#include "instrument/FlashInterface.h"
 #include "ui/shell/ViewMessages.h"
 
 #include <chrono>
@@ -332,7 +332,7 @@ TEST_F(SwitchViewTest, MessageFromAnotherThreadWaitsForTheSwitch)
 TEST_F(SwitchViewTest, PrioritySeamFollowsTheShownView)
 {
     m_f->SwitchView(103);
-    EXPECT_EQ(instrument::shell::CurrentViewPriority(), 90);
+    EXPECT_EQ(CurrentViewPriority(), 90);
 }
 
 class SchemeTest : public ShellTest
@@ -361,9 +361,9 @@ TEST_F(SchemeTest, SetSchemeRecoloursEveryViewAndMarksTheSettings)
         EXPECT_EQ(Child(v, 1)->m_fore, 9u) << v->GetViewID();
     EXPECT_EQ(dm->GetSettingsChanged(), 1);
 
-    // Through the settings code's seam too.
-    instrument::shell::SetColorScheme(1);
-    EXPECT_EQ(instrument::shell::GetColorScheme(), 1);
+    // Through the setter other threads use too.
+    f->SetColorScheme(1);
+    EXPECT_EQ(f->GetSchemeIndex(), 1);
     EXPECT_EQ(Child(hidden, 1)->m_fore, 7u);
 }
 
@@ -375,7 +375,7 @@ TEST_F(SchemeTest, SchemeFromAnotherThreadRecoloursOnTheUserInterfaceThread)
     std::thread settings(
         [&]
         {
-            instrument::shell::SetColorScheme(2);
+            f->SetColorScheme(2);
             done = true;
         });
     ASSERT_TRUE(Eventually(
@@ -385,12 +385,47 @@ TEST_F(SchemeTest, SchemeFromAnotherThreadRecoloursOnTheUserInterfaceThread)
             return done.load();
         }));
     settings.join();
-    EXPECT_EQ(instrument::shell::GetColorScheme(), 2);
+    EXPECT_EQ(f->GetSchemeIndex(), 2);
     for (CPMView* v : f->Views())
     {
         EXPECT_EQ(Child(v, 1)->m_fore, 9u) << v->GetViewID();
         EXPECT_EQ(Child(v, 1)->m_colouredOn, std::this_thread::get_id()) << v->GetViewID();
     }
+}
+
+// A settings bin keeps the frame's scheme; restored on the settings code's thread, it
+// recolours the frame and refreshes the shown view once, forced.
+TEST_F(SchemeTest, ABinKeepsTheSchemeAndItsRestoreRefreshesTheShownView)
+{
+    CMainFrame* f = Start(kFourViews);
+    ASSERT_NE(f, nullptr);
+    CFlashInterface* fi = CFlashInterface::GetInstance();
+    f->SetScheme(2);
+    ASSERT_TRUE(fi->SaveSettings(4));
+    f->SetScheme(1);
+    TestChild* shown = Child(f->GetCurrentView(), 1);
+    const int before = shown->m_refreshes;
+    TakeLog();
+    std::atomic<bool> done{false};
+    BOOL restored = FALSE;
+    std::thread settings(
+        [&]
+        {
+            restored = fi->RestoreSettings(4);
+            done = true;
+        });
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            platform::gui::PumpMessages();
+            return done.load();
+        }));
+    settings.join();
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(f->GetSchemeIndex(), 2);
+    EXPECT_EQ(Child(f->GetCurrentView(), 1)->m_fore, 9u);
+    EXPECT_EQ(shown->m_refreshes, before + 1);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"value " + shown->m_tag + " force"});
 }
 
 TEST_F(SchemeTest, OutOfRangeOrCurrentSchemeDoesNothing)
