@@ -7,7 +7,6 @@
 #include "instrument/MeasurementEngine.h"
 #include "ui/shell/IdentityFile.h"
 #include "ui/shell/PMView.h"
-#include "ui/shell/ViewMessages.h"
 #include "ui/shell/XMLReader.h"
 
 namespace
@@ -63,10 +62,9 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
-    // The instrument never ends its frame; tests do. The display-update thread stays parked
-    // on a semaphore no one releases any more.
-    SetSwitchViewReceiver(nullptr);
-    SetCurrentViewQuery(nullptr);
+    // The instrument never ends its frame; tests do. Other threads find no frame from now
+    // on; the display-update thread stays parked on a semaphore no one releases any more.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
     if (m_displayThread)
     {
         while (platform::kernel::WaitingThreads(m_displaySemaphore) < 1)
@@ -144,23 +142,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 
     reader.reset();
 
-    // How the rest of the program reaches the frame.
-    SetSwitchViewReceiver(
-        [this](int view, bool wait)
-        {
-            CPMView* v = GetCurrentView();
-            if (!v || !v->m_hWnd) return;
-            if (wait)
-                ::SendMessage(v->m_hWnd, WM_PM_SWITCHVIEW, static_cast<WPARAM>(view), 0);
-            else
-                ::PostMessage(v->m_hWnd, WM_PM_SWITCHVIEW, static_cast<WPARAM>(view), 0);
-        });
-    SetCurrentViewQuery(
-        [this]
-        {
-            CPMView* v = GetCurrentView();
-            return v ? v->GetViewID() : 0;
-        });
     CMeasurementEngine::SetDisplayUpdateHook(
         []
         {

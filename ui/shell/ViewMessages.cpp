@@ -8,47 +8,51 @@
 
 namespace
 {
-std::mutex g_lock;
-std::shared_ptr<SwitchViewReceiver> g_receiver;
-std::shared_ptr<std::function<int()>> g_currentView;
-std::shared_ptr<std::function<int()>> g_priorityForTest;
 constexpr int kMeasurementPriority = 75;
 constexpr int kLowPriority = 254;
 
+std::mutex g_lock;
+std::shared_ptr<SwitchViewReceiver> g_receiverForTest;
+std::shared_ptr<std::function<int()>> g_priorityForTest;
+
+template <class T> std::shared_ptr<T> Copy(const std::shared_ptr<T>& p)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return p;
+}
+
+CPMView* ShownView()
+{
+    CMainFrame* f = GetMainFrame();
+    return f ? f->GetCurrentView() : nullptr;
+}
+
 void Deliver(int view, bool wait)
 {
-    std::shared_ptr<SwitchViewReceiver> r;
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        r = g_receiver;
-    }
-    if (r && *r) (*r)(view, wait);
+    if (auto r = Copy(g_receiverForTest)) return (*r)(view, wait);
+    CPMView* v = ShownView();
+    if (!v || !v->m_hWnd) return;
+    if (wait)
+        ::SendMessage(v->m_hWnd, WM_PM_SWITCHVIEW, static_cast<WPARAM>(view), 0);
+    else
+        ::PostMessage(v->m_hWnd, WM_PM_SWITCHVIEW, static_cast<WPARAM>(view), 0);
 }
 } // namespace
 
 void SetSwitchViewReceiver(SwitchViewReceiver receiver)
 {
     std::lock_guard<std::mutex> lock(g_lock);
-    g_receiver = receiver ? std::make_shared<SwitchViewReceiver>(std::move(receiver)) : nullptr;
+    g_receiverForTest =
+        receiver ? std::make_shared<SwitchViewReceiver>(std::move(receiver)) : nullptr;
 }
 
 void SendSwitchView(int view) { Deliver(view, true); }
 void PostSwitchView(int view) { Deliver(view, false); }
 
-void SetCurrentViewQuery(std::function<int()> query)
-{
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_currentView = query ? std::make_shared<std::function<int()>>(std::move(query)) : nullptr;
-}
-
 int CurrentViewNumber()
 {
-    std::shared_ptr<std::function<int()>> q;
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        q = g_currentView;
-    }
-    return q && *q ? (*q)() : 0;
+    CPMView* v = ShownView();
+    return v ? v->GetViewID() : 0;
 }
 
 void SetViewPriorityForTest(std::function<int()> fn)
@@ -59,14 +63,8 @@ void SetViewPriorityForTest(std::function<int()> fn)
 
 int CurrentViewPriority()
 {
-    std::shared_ptr<std::function<int()>> forTest;
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        forTest = g_priorityForTest;
-    }
-    if (forTest) return (*forTest)();
-    CMainFrame* f = GetMainFrame();
-    if (!f) return kMeasurementPriority;
-    CPMView* v = f->GetCurrentView();
+    if (auto fn = Copy(g_priorityForTest)) return (*fn)();
+    if (!GetMainFrame()) return kMeasurementPriority;
+    CPMView* v = ShownView();
     return v ? v->GetPriority() : kLowPriority;
 }

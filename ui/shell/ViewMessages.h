@@ -1,20 +1,19 @@
 #pragma once
-// The switch-view message to the current view of the main frame, from any thread.
-// Send waits until the user-interface thread has handled it; Post queues it. Holders of
-// the command executive's lock must post. Until a frame has registered its receiver the
-// message has no window to go to and is dropped.
+// What other threads ask of the main frame: the switch-view message to its current view,
+// the number and the priority of the view shown. Send waits until the user-interface
+// thread has handled the message; Post queues it. Holders of the command executive's lock
+// must post. While no frame shows a view the message is dropped.
 #include <functional>
 
 constexpr unsigned int WM_PM_SWITCHVIEW_MSG = 0x8000 + 16;
 
-using SwitchViewReceiver = std::function<void(int view, bool wait)>;
-// The main frame registers how the message reaches its current view.
-void SetSwitchViewReceiver(SwitchViewReceiver receiver);
 void SendSwitchView(int view);
 void PostSwitchView(int view);
+// Test seam (tests note the switches asked for): while set, the messages go here instead.
+using SwitchViewReceiver = std::function<void(int view, bool wait)>;
+void SetSwitchViewReceiver(SwitchViewReceiver receiver);
 
 // The number of the view shown now; 0 while no frame shows one.
-void SetCurrentViewQuery(std::function<int()> query);
 int CurrentViewNumber();
 
 // Kernel priority of the view shown now: the measurement thread's after a flash write.
