@@ -103,7 +103,6 @@ void CHousekeeping::StartUp()
     CCommandExecutive::GetInstance();
     CFlashInterface* flash = CFlashInterface::GetInstance();
     CPowerManagement* power = CPowerManagement::GetInstance();
-    CPowerManagement::SetHousekeepingTriggerHook(&CHousekeeping::Trigger);
     power->OnActivity();
 
     dm->SetBufferLevel(0, 0.0f);

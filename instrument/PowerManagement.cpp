@@ -2,11 +2,11 @@
 
 #include "platform/kernel/NamedSingleton.h"
 #include "datamap/DataManager.h"
+#include "instrument/Housekeeping.h"
 #include "instrument/MeasurementEngine.h"
 #include "platform/kernel/Kernel.h"
 #include "ui/shell/ViewMessages.h"
 
-#include <mutex>
 
 namespace
 {
@@ -22,10 +22,6 @@ constexpr int kDark = 8;
 constexpr int kMaxBrightness = 7;
 
 std::atomic<CPowerManagement*> g_instance{nullptr};
-
-std::mutex g_hookLock;
-CPowerManagement::SwitchViewFn g_switchView;
-std::function<void()> g_housekeepingTrigger;
 
 // Set while the thread holds the command executive's lock and so must not wait for
 // the user-interface thread.
@@ -156,12 +152,7 @@ void CPowerManagement::PowerOff(int index)
     SetState(PWR_MGMT_OFF);
     DM()->SetCurrBrightness(kDark);
     DM()->SetBacklightOn(FALSE);
-    std::function<void()> trigger;
-    {
-        std::lock_guard<std::mutex> guard(g_hookLock);
-        trigger = g_housekeepingTrigger;
-    }
-    if (trigger) trigger();
+    CHousekeeping::Trigger();
 }
 
 void CPowerManagement::OnActivity()
@@ -196,28 +187,9 @@ void CPowerManagement::OnRemoteActivity()
     GetInstance()->OnActivity();
 }
 
-void CPowerManagement::SetSwitchViewHook(SwitchViewFn fn)
-{
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    g_switchView = std::move(fn);
-}
-
-void CPowerManagement::SetHousekeepingTriggerHook(std::function<void()> fn)
-{
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    g_housekeepingTrigger = std::move(fn);
-}
-
 void CPowerManagement::SwitchView(int view, BOOL wait)
 {
-    SwitchViewFn fn;
-    {
-        std::lock_guard<std::mutex> guard(g_hookLock);
-        fn = g_switchView;
-    }
-    if (fn)
-        fn(view, wait);
-    else if (wait)
+    if (wait)
         SendSwitchView(view);
     else
         PostSwitchView(view);

@@ -6,7 +6,6 @@
 #include "platform/kernel/Types.h"
 
 #include <atomic>
-#include <functional>
 
 class CPowerManagement
 {
@@ -37,13 +36,6 @@ public:
     // holds the executive's lock, so the view switch is posted.
     static void OnRemoteActivity();
 
-    // Delivery of the switch-view message: wait TRUE sends it and returns once handled,
-    // FALSE posts it. Unconnected: the shell's SendSwitchView / PostSwitchView.
-    using SwitchViewFn = std::function<void(int view, BOOL wait)>;
-    static void SetSwitchViewHook(SwitchViewFn fn);
-    // The housekeeping wake-up that power-off forces (CHousekeeping::Trigger).
-    static void SetHousekeepingTriggerHook(std::function<void()> fn);
-
     // Interrupts of a time-table index; 0 for "never" or an index outside the table.
     static DWORD TimeTableEntry(int index);
     // Brightness of a dim-level index (8 = dark).
@@ -58,7 +50,8 @@ private:
     void PowerOff(int index);
     void Wake();
     void EnterSleep(BOOL wait);
-    void SwitchView(int view, BOOL wait);
+    // wait TRUE sends the switch-view message and returns once handled, FALSE posts it.
+    static void SwitchView(int view, BOOL wait);
 
     // Plain values shared by the measurement thread and the activity callers.
     std::atomic<DWORD> m_counter{0};

@@ -7,12 +7,14 @@
 #include "datamap/DataManager.h"
 #include "instrument/Housekeeping.h"
 #include "instrument/I2CInterface.h"
+#include "instrument/PowerManagement.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
 #include "remote/CommandExecutive.h"
 #include "remote/ErrorQueue.h"
 #include "remote/ErrorReply.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,13 @@ public:
         const std::uint32_t done = m_hk->GetPassCount();
         ASSERT_TRUE(m_acq.Fire(250));
         m_hk->WaitForPasses(done + 1);
+    }
+    // The same interrupts; true once the pass they should have woken has completed.
+    bool PassWithin()
+    {
+        const std::uint32_t done = m_hk->GetPassCount();
+        return m_acq.Fire(250) &&
+               testsupport::Eventually([&] { return m_hk->GetPassCount() >= done + 1; });
     }
 
     // A host line on COM2; the errors it queued, oldest first.
@@ -182,3 +191,27 @@ TEST(HousekeepingPass, EnergyAndRmsModesSetTheSecondWiperOfPot2C)
     EXPECT_EQ(inst.Pot2C().Wiper(0), 127);
 }
 } // namespace
+
+// Power-off wakes housekeeping itself: its interrupt (the 2000th after the instrument went to
+// sleep, a multiple of 250) wakes no pass, since the instrument is off by then. That pass
+// lets the heads go; the first after the wake-up finds them again.
+TEST(HousekeepingPass, PowerOffWakesAPass)
+{
+    Instrument& inst = Inst();
+    CDataManager* dm = CDataManager::GetInstance();
+    CPowerManagement* pm = CPowerManagement::GetInstance();
+    pm->Sleep();
+    for (int i = 0; i < 7; ++i)
+        inst.Pass();
+    ASSERT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ASLEEP);
+    ASSERT_EQ(dm->GetDetPresent(0), 1);
+    EXPECT_TRUE(inst.PassWithin());
+    EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_OFF);
+    EXPECT_EQ(dm->GetDetPresent(0), 0);
+    EXPECT_EQ(dm->GetDetPresent(1), 0);
+    pm->OnActivity();
+    EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
+    inst.Pass();
+    EXPECT_EQ(dm->GetDetPresent(0), 1);
+    EXPECT_EQ(dm->GetDetPresent(1), 1);
+}

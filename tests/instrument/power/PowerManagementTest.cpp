@@ -27,13 +27,12 @@ protected:
         platform::clock::SetSimulated(true);
         dm = CDataManager::GetInstance();
         pm = CPowerManagement::GetInstance();
-        CPowerManagement::SetSwitchViewHook(
-            [this](int view, BOOL wait)
+        SetSwitchViewReceiver(
+            [this](int view, bool wait)
             {
                 std::lock_guard<std::mutex> guard(lock);
-                switches.push_back({view, wait});
+                switches.push_back({view, wait ? TRUE : FALSE});
             });
-        CPowerManagement::SetHousekeepingTriggerHook([this] { ++housekeepingTriggers; });
         // Mains, the data map's initial values, display on at 6.
         dm->SetOnBattery(0);
         SetInt(L"ACBACKLIGHTPOWER", 1);
@@ -49,12 +48,10 @@ protected:
         dm->SetBacklightOn(TRUE); // a power-off before leaves it off
         pm->OnActivity(); // counter 0, not dimmed
         switches.clear();
-        housekeepingTriggers = 0;
     }
     void TearDown() override
     {
-        CPowerManagement::SetSwitchViewHook(nullptr);
-        CPowerManagement::SetHousekeepingTriggerHook(nullptr);
+        SetSwitchViewReceiver(nullptr);
         dm->SetOnBattery(0);
     }
 
@@ -79,7 +76,6 @@ protected:
     CPowerManagement* pm = nullptr;
     std::mutex lock;
     std::vector<SSwitch> switches;
-    int housekeepingTriggers = 0;
 };
 } // namespace
 
@@ -177,12 +173,10 @@ TEST_F(PowerManagementTest, WalksThroughDimSleepAndOffAndWakesOnAKey)
 
     Ticks(1999);
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ASLEEP);
-    EXPECT_EQ(housekeepingTriggers, 0);
     pm->Tick();
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_OFF);
     EXPECT_EQ(dm->GetCurrBrightness(), 8);
     EXPECT_EQ(dm->GetBacklightOn(), 0);
-    EXPECT_EQ(housekeepingTriggers, 1);
 
     pm->OnActivity();
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
@@ -206,7 +200,6 @@ TEST_F(PowerManagementTest, OffStaysOffUntilActivity)
     Ticks(14400000);
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_OFF);
     EXPECT_EQ(Switches().size(), 1u);
-    EXPECT_EQ(housekeepingTriggers, 1);
 }
 
 TEST_F(PowerManagementTest, ActivityWhileAsleepWakesBeforePowerOff)
@@ -221,7 +214,6 @@ TEST_F(PowerManagementTest, ActivityWhileAsleepWakesBeforePowerOff)
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
     Ticks(5000);
     EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
-    EXPECT_EQ(housekeepingTriggers, 0);
 }
 
 // Remote commands run under the executive's lock: the wake-up switch is posted.
@@ -277,18 +269,4 @@ TEST_F(PowerManagementTest, BatteryAndMainsTables)
         pm->OnActivity();
         EXPECT_EQ(dm->GetPwrMgmtState(), PWR_MGMT_ON);
     }
-}
-
-// Without a hook of its own the message goes through the shell's switch-view seam.
-TEST_F(PowerManagementTest, UnhookedSwitchGoesThroughTheShell)
-{
-    CPowerManagement::SetSwitchViewHook(nullptr);
-    std::vector<std::pair<int, bool>> seen;
-    SetSwitchViewReceiver([&](int view, bool wait) { seen.emplace_back(view, wait); });
-    pm->Sleep();
-    CPowerManagement::OnRemoteActivity();
-    SetSwitchViewReceiver(nullptr);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], std::make_pair(CPowerManagement::kStandbyView, true));
-    EXPECT_EQ(seen[1], std::make_pair(CPowerManagement::kMeasurementView, false));
 }
