@@ -3,7 +3,6 @@
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
-#include "instrument/SaveToFlash.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/PMView.h"
@@ -55,12 +54,7 @@ int AnalogChannels()
 
 CFlashInterface* CFlashInterface::GetInstance()
 {
-    static CFlashInterface* const instance = []
-    {
-        // The periodic save reaches the files through this interface.
-        CSaveToFlash::ConnectMeasurementEngine();
-        return new CFlashInterface();
-    }();
+    static CFlashInterface* const instance = new CFlashInterface();
     return instance;
 }
 

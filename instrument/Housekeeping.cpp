@@ -164,8 +164,6 @@ void CHousekeeping::StartUp()
         fpga->SetChannelNibble(c, 0);
     }
 
-    // Power management and the savers connected their own wake-ups when they were made.
-    CMeasurementEngine::SetHousekeepingHook(&CHousekeeping::Trigger);
     m_engine = new CMeasurementEngine();
     SendSwitchView(101);
 }

@@ -8,8 +8,12 @@
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FPGAInterface.h"
+#include "instrument/Housekeeping.h"
 #include "instrument/LookupTable.h"
+#include "instrument/PowerManagement.h"
+#include "instrument/SaveToFlash.h"
 #include "platform/mmio/Mmio.h"
+#include "ui/shell/MainFrame.h"
 
 #include <cfloat>
 #include <cmath>
@@ -21,10 +25,34 @@ std::atomic<CMeasurementEngine::Hook> g_displayUpdate{nullptr};
 std::atomic<CMeasurementEngine::Hook> g_housekeeping{nullptr};
 std::atomic<CMeasurementEngine::SaveHook> g_save{nullptr};
 
-void Call(const std::atomic<CMeasurementEngine::Hook>& h)
+void PowerTick()
 {
-    if (auto fn = h.load())
-        fn();
+    if (auto fn = g_powerTick.load())
+        return fn();
+    CPowerManagement::GetInstance()->Tick();
+}
+
+void DisplayUpdate()
+{
+    if (auto fn = g_displayUpdate.load())
+        return fn();
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SignalDisplayUpdate();
+}
+
+void WakeHousekeeping()
+{
+    if (auto fn = g_housekeeping.load())
+        return fn();
+    CHousekeeping::Trigger();
+}
+
+void Save(int index)
+{
+    if (auto fn = g_save.load())
+        return fn(index);
+    if (CSaveToFlash* saver = CSaveToFlash::GetInstance(static_cast<BYTE>(index)))
+        saver->Trigger();
 }
 
 constexpr int kSamples = 250;
@@ -255,11 +283,11 @@ void CMeasurementEngine::Heartbeat()
         m_lastPriority = priority;
     }
 
-    Call(g_powerTick);
+    PowerTick();
 
     std::uint32_t c = m_count.load();
     if (c % kDisplayPeriod == 0)
-        Call(g_displayUpdate);
+        DisplayUpdate();
     m_count.store(++c);
 
     const std::uint32_t r = c % 3000;
@@ -277,19 +305,17 @@ void CMeasurementEngine::Heartbeat()
             if (CDataStore* store = dm->GetDataStore(ch))
                 if (store->GetCapacity() > 0 && store->GetCount() == store->GetCapacity())
                     store->ComputeStatistics();
-        Call(g_housekeeping);
+        WakeHousekeeping();
     }
 
-    // Without a saver connected the flags stay set, so nothing is lost.
-    auto save = g_save.load();
-    if (c % kSavePeriod == 0 && dm->GetCalibration() == 0 && save)
+    if (c % kSavePeriod == 0 && dm->GetCalibration() == 0)
     {
         for (int ch = 0; ch < m_channels; ++ch)
             if (CDetectorData* det = dm->GetDetectorData(ch))
                 if (det->TestAndClearDirty())
-                    save(ch);
+                    Save(ch);
         if (dm->TestAndClearSettingsChanged())
-            save(2);
+            Save(2);
     }
 
     if (!m_pages[0] || !m_pages[1] || !m_pages[2] || !m_pages[3])

@@ -33,14 +33,16 @@ public:
     CMeasurementEngine(const CMeasurementEngine&) = delete;
     CMeasurementEngine& operator=(const CMeasurementEngine&) = delete;
 
-    // What the thread wakes on other threads. Each hook is registered by the part that
-    // owns the thread; an empty hook is skipped.
+    // What the thread wakes on other threads: power management's tick (every interrupt),
+    // the main frame's display update (every 51), housekeeping (every 250) and the savers
+    // (0, 1 or 2, every 5000). Test seams (the engine test counts the duties): while one
+    // is set, its duty goes there instead of to its owner.
     using Hook = void (*)();
     using SaveHook = void (*)(int index);
-    static void SetPowerTickHook(Hook h);      // CPowerManagement::Tick, every interrupt
-    static void SetDisplayUpdateHook(Hook h);  // CMainFrame::SignalDisplayUpdate, every 51
-    static void SetHousekeepingHook(Hook h);   // CHousekeeping::Trigger, every 250
-    static void SetSaveHook(SaveHook h);       // CSaveToFlash::Trigger(0, 1 or 2), every 5000
+    static void SetPowerTickHook(Hook h);
+    static void SetDisplayUpdateHook(Hook h);
+    static void SetHousekeepingHook(Hook h);
+    static void SetSaveHook(SaveHook h);
 
     // Interrupts counted so far.
     std::uint32_t GetInterruptCount() const { return m_count.load(); }

@@ -3,7 +3,6 @@
 #include "platform/kernel/NamedSingleton.h"
 #include "datamap/DataManager.h"
 #include "instrument/Housekeeping.h"
-#include "instrument/MeasurementEngine.h"
 #include "platform/kernel/Kernel.h"
 #include "ui/shell/ViewMessages.h"
 
@@ -67,22 +66,12 @@ int BacklightLevelIndex()
 {
     return DM()->IsOnBattery() ? DM()->GetBatBacklightLevel() : DM()->GetACBacklightLevel();
 }
-// The measurement thread's call on every interrupt.
-void TickFromEngine()
-{
-    if (CPowerManagement* pm = g_instance.load(std::memory_order_acquire)) pm->Tick();
-}
 } // namespace
 
 CPowerManagement* CPowerManagement::GetInstance()
 {
     // Called on every interrupt: once made, no lock is taken.
-    return GetNamedSingleton(g_instance, L"CPowerManagement", [] {
-        auto* instance = new CPowerManagement();
-        // Every interrupt ticks from now on.
-        CMeasurementEngine::SetPowerTickHook(&TickFromEngine);
-        return instance;
-    });
+    return GetNamedSingleton(g_instance, L"CPowerManagement", [] { return new CPowerManagement(); });
 }
 
 DWORD CPowerManagement::TimeTableEntry(int index)

@@ -17,8 +17,7 @@ public:
     // Index of the time table that means "never".
     static constexpr int kNever = 4;
 
-    // Created on first use under the named mutex "CPowerManagement"; creation connects
-    // the measurement engine's tick.
+    // Created on first use under the named mutex "CPowerManagement".
     static CPowerManagement* GetInstance();
     virtual ~CPowerManagement() = default;
     CPowerManagement(const CPowerManagement&) = delete;

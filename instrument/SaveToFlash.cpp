@@ -4,7 +4,6 @@
 #include "datamap/QuorException.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FlashInterface.h"
-#include "instrument/MeasurementEngine.h"
 #include "remote/CommandExecutive.h"
 #include "ui/shell/ViewMessages.h"
 
@@ -16,18 +15,7 @@ constexpr int kFlashPriority = 254;
 
 std::atomic<CSaveToFlash*> g_savers[CSaveToFlash::kSavers] = {};
 std::mutex g_createLock;
-
-void TriggerFromEngine(int index)
-{
-    if (index < 0) return;
-    if (CSaveToFlash* saver = CSaveToFlash::GetInstance(static_cast<BYTE>(index))) saver->Trigger();
-}
 } // namespace
-
-void CSaveToFlash::ConnectMeasurementEngine()
-{
-    CMeasurementEngine::SetSaveHook(&TriggerFromEngine);
-}
 
 CSaveToFlash* CSaveToFlash::GetInstance(BYTE index)
 {

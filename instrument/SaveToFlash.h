@@ -15,9 +15,6 @@ public:
 
     // The saver of an index (0..2), created on first use; nullptr for another index.
     static CSaveToFlash* GetInstance(BYTE index);
-    // Lets the measurement engine's save check trigger the savers (done when the
-    // settings-file interface is created).
-    static void ConnectMeasurementEngine();
     virtual ~CSaveToFlash();
     CSaveToFlash(const CSaveToFlash&) = delete;
     CSaveToFlash& operator=(const CSaveToFlash&) = delete;

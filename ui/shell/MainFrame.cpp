@@ -4,7 +4,6 @@
 #include "datamap/QuorException.h"
 #include "datamap/Version.h"
 #include "instrument/FPGAInterface.h"
-#include "instrument/MeasurementEngine.h"
 #include "ui/shell/IdentityFile.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLReader.h"
@@ -142,11 +141,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 
     reader.reset();
 
-    CMeasurementEngine::SetDisplayUpdateHook(
-        []
-        {
-            if (CMainFrame* f = GetMainFrame()) f->SignalDisplayUpdate();
-        });
 
     CString banner;
     banner.Format(L"\n__________________________________________________\n x174 App "

@@ -529,19 +529,3 @@ TEST(Modes, NoHeadModeGivesNoReading)
     EXPECT_EQ(rig.dm->GetLMC(0), 65535u);
 }
 } // namespace
-
-namespace
-{
-TEST(HeartbeatDetail, WithoutASaverTheSaveFlagsStaySet)
-{
-    CMeasurementEngine::SetSaveHook(nullptr);
-    Rig rig;
-    rig.Setup(0, Cw(1, 0, 6, 1e-3));
-    rig.Start(1);
-    rig.dm->GetDetectorData(0)->SetMeasMode(5, TRUE);
-    rig.dm->SetSettingsChanged(1);
-    ASSERT_TRUE(rig.Fire(5000));
-    EXPECT_EQ(rig.dm->GetSettingsChanged(), 1);
-    EXPECT_TRUE(rig.dm->GetDetectorData(0)->TestAndClearDirty());
-}
-} // namespace

@@ -35,7 +35,6 @@ protected:
         platform::fs::SetDataRoot(root);
         rig = std::make_unique<measure_rig::Rig>();
         rig->Setup(0, {});
-        CFlashInterface::GetInstance(); // connects the engine's save check
         for (BYTE i = 0; i < 3; ++i)
         {
             saver[i] = CSaveToFlash::GetInstance(i);
