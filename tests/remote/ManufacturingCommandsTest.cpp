@@ -3,7 +3,6 @@
 #include "board/Board.h"
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
-#include "instrument/EepromPort.h"
 #include "instrument/FlashInterface.h"
 #include "platform/fs/FileSystem.h"
 #include "remote/ErrorQueue.h"
@@ -91,18 +90,6 @@ protected:
 std::filesystem::path ManufacturingCommands::s_dir;
 board::Board* ManufacturingCommands::s_board = nullptr;
 
-// An EEPROM that holds a calibration text: a record made on it reads nothing over the bus.
-class TextEepromPort : public CEepromPort
-{
-public:
-    void ReadHeadImage(BYTE, WORD, BYTE*, UINT) override {}
-    void ReadBoard(BYTE, WORD, BYTE* buffer, UINT len) override
-    {
-        std::fill(buffer, buffer + len, ':');
-    }
-    void WriteBoard(BYTE, WORD, const BYTE*, UINT) override {}
-};
-
 std::wstring Hex(std::uint32_t v)
 {
     char text[16];
@@ -164,10 +151,11 @@ TEST_F(ManufacturingCommands, MemoryReadsAndWritesPhysicalWords)
 TEST_F(ManufacturingCommands, BoardVersions)
 {
     s_board->GetFpga().SetVersion(0x2F); // revision: the top three of six bits
-    TextEepromPort port;
-    CEepromPort::Set(&port);
+    // A board EEPROM that holds a calibration text: the record made on it reads nothing.
+    board::BoardEeprom& eeprom = s_board->Analog(0)->Eeprom();
+    eeprom.SetContents(std::vector<std::uint8_t>(board::BoardEeprom::kSize, ':'));
     CAmplifierData amp(0, FALSE);
-    CEepromPort::Set(nullptr);
+    eeprom.Erase();
     amp.SetRevNumber(L"B");
     amp.SetSerNumber(L"30412");
     amp.SetCalDate(L"02FEB2026");

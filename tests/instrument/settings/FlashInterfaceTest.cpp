@@ -1,9 +1,9 @@
 #include "instrument/FlashInterface.h"
 
+#include "board/Board.h"
 #include "datamap/DataManager.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
-#include "instrument/EepromPort.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Debug.h"
@@ -20,39 +20,25 @@
 
 namespace
 {
-// Analog-board EEPROMs that already hold a calibration text, so the records load
-// without probing the bus.
-class CTextEepromPort : public CEepromPort
+// One board for the program; its analog-board EEPROMs already hold a calibration text,
+// so the records load without probing them.
+class BoardEnvironment : public ::testing::Environment
 {
 public:
-    CTextEepromPort()
+    void SetUp() override
     {
-        for (auto& e : m_board)
-        {
-            std::memset(e, 0, sizeof e);
-            const char text[] =
-                ":GENERAL;P1;RA;S2;D3:COMMON;A127:VOLTAGE;A1.0:CURRENT;A1.0:PULSE;A2.0";
-            std::memcpy(e, text, sizeof text);
-        }
+        platform::clock::SetSimulated(true);
+        static board::Board theBoard;
+        theBoard.Attach();
+        const std::string text =
+            ":GENERAL;P1;RA;S2;D3:COMMON;A127:VOLTAGE;A1.0:CURRENT;A1.0:PULSE;A2.0";
+        std::vector<std::uint8_t> contents(text.begin(), text.end());
+        contents.resize(1024, 0);
+        for (int c = 0; c < 2; ++c)
+            theBoard.Analog(c)->Eeprom().SetContents(contents);
     }
-    void ReadHeadImage(BYTE, WORD, BYTE* buffer, UINT len) override
-    {
-        std::memset(buffer, 0xFF, len);
-    }
-    void ReadBoard(BYTE channel, WORD offset, BYTE* buffer, UINT len) override
-    {
-        for (UINT i = 0; i < len; ++i)
-            buffer[i] = offset + i < sizeof m_board[0] ? m_board[channel & 1][offset + i] : 0;
-    }
-    void WriteBoard(BYTE channel, WORD offset, const BYTE* data, UINT len) override
-    {
-        for (UINT i = 0; i < len && offset + i < sizeof m_board[0]; ++i)
-            m_board[channel & 1][offset + i] = data[i];
-    }
-
-private:
-    BYTE m_board[2][1024];
 };
+const auto* const kBoard = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);
 
 // The values one bin carries, distinct per bin.
 struct SBinValues
@@ -85,7 +71,6 @@ protected:
     void SetUp() override
     {
         platform::clock::SetSimulated(true);
-        CEepromPort::Set(&eeprom);
         char tmpl[] = "/tmp/ze-settings-XXXXXX";
         ASSERT_NE(nullptr, ::mkdtemp(tmpl));
         root = tmpl;
@@ -107,7 +92,6 @@ protected:
         platform::fs::fault::ClearWriteFailure();
         for (int c = 0; c < 2; ++c)
             dm->SetDetectorData(c, nullptr);
-        CEepromPort::Set(nullptr);
         platform::fs::SetDataRoot({});
         std::filesystem::remove_all(root);
     }
@@ -189,7 +173,6 @@ protected:
         return names;
     }
 
-    CTextEepromPort eeprom;
     std::filesystem::path root;
     CDataManager* dm = nullptr;
     CFlashInterface* fi = nullptr;
