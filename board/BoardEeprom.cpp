@@ -32,10 +32,16 @@ bool BoardEeprom::Start(bool read)
     if (m_reachable && !m_reachable()) return false;
     std::lock_guard lock(m_lock);
     m_writing = !read;
+    m_fill.reset();
     if (!read)
     {
         m_addressBytes = 0;
         m_pending.clear();
+    }
+    else if (!m_disturbed.empty())
+    {
+        m_fill = m_disturbed.front();
+        m_disturbed.pop_front();
     }
     return true;
 }
@@ -66,7 +72,7 @@ bool BoardEeprom::WriteByte(std::uint8_t byte)
 std::uint8_t BoardEeprom::ReadByte()
 {
     std::lock_guard lock(m_lock);
-    const std::uint8_t b = m_mem[m_pointer];
+    const std::uint8_t b = m_fill ? *m_fill : m_mem[m_pointer];
     m_pointer = static_cast<std::uint16_t>((m_pointer + 1) & (kSize - 1));
     return b;
 }
@@ -76,13 +82,18 @@ void BoardEeprom::Stop()
     std::lock_guard lock(m_lock);
     if (m_writing && !m_pending.empty())
     {
-        for (auto [at, b] : m_pending)
-            m_mem[at] = b;
+        ++m_writeMessages;
+        if (!m_protected)
+        {
+            for (auto [at, b] : m_pending)
+                m_mem[at] = b;
+            ++m_cycles;
+            SaveLocked();
+        }
         m_pending.clear();
-        ++m_cycles;
-        SaveLocked();
     }
     m_writing = false;
+    m_fill.reset();
 }
 
 void BoardEeprom::SaveLocked() const
@@ -129,5 +140,23 @@ unsigned BoardEeprom::WriteCycles() const
 {
     std::lock_guard lock(m_lock);
     return m_cycles;
+}
+
+unsigned BoardEeprom::WriteMessages() const
+{
+    std::lock_guard lock(m_lock);
+    return m_writeMessages;
+}
+
+void BoardEeprom::SetWriteProtect(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_protected = on;
+}
+
+void BoardEeprom::DisturbReads(const std::vector<std::uint8_t>& fills)
+{
+    std::lock_guard lock(m_lock);
+    m_disturbed.assign(fills.begin(), fills.end());
 }
 } // namespace board

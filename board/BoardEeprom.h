@@ -6,7 +6,9 @@
 #include "board/I2cDevice.h"
 
 #include <functional>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,13 @@ public:
     void Erase();
     const std::string& Path() const { return m_path; }
     unsigned WriteCycles() const;
+    // Write messages that carried data, stored or not.
+    unsigned WriteMessages() const;
+    // With the write-protect pin high, writes are acknowledged and dropped.
+    void SetWriteProtect(bool on);
+    // A disturbed bus: each of the next read messages returns its fill byte for every
+    // byte read, whatever the cells hold.
+    void DisturbReads(const std::vector<std::uint8_t>& fills);
 
 private:
     void SaveLocked() const;
@@ -46,5 +55,9 @@ private:
     int m_addressBytes = 0;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> m_pending; // page buffer
     unsigned m_cycles = 0;
+    unsigned m_writeMessages = 0;
+    bool m_protected = false;
+    std::deque<std::uint8_t> m_disturbed;
+    std::optional<std::uint8_t> m_fill; // of the read message under way
 };
 } // namespace board

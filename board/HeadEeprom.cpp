@@ -19,6 +19,8 @@ public:
             m_gotOffset = false;
             m_pending.clear();
         }
+        else
+            ++m_owner.m_blockReads[m_block];
         return true;
     }
 
@@ -42,7 +44,13 @@ public:
     std::uint8_t ReadByte() override
     {
         std::lock_guard lock(m_owner.m_lock);
-        const std::uint8_t b = m_owner.m_image[kBlock * m_block + m_offset];
+        const std::size_t at = kBlock * m_block + m_offset;
+        std::uint8_t b = m_owner.m_image[at];
+        if (m_owner.m_corruptReads > 0 && at == m_owner.m_corruptAt)
+        {
+            --m_owner.m_corruptReads;
+            b = static_cast<std::uint8_t>(~b);
+        }
         m_offset = static_cast<std::uint8_t>(m_offset + 1); // wraps within the block
         return b;
     }
@@ -95,5 +103,18 @@ std::vector<std::uint8_t> HeadEeprom::Image() const
 {
     std::lock_guard lock(m_lock);
     return m_image;
+}
+
+unsigned HeadEeprom::BlockReads(int k) const
+{
+    std::lock_guard lock(m_lock);
+    return m_blockReads[k & 7];
+}
+
+void HeadEeprom::CorruptReads(std::size_t at, unsigned count)
+{
+    std::lock_guard lock(m_lock);
+    m_corruptAt = at;
+    m_corruptReads = count;
 }
 } // namespace board

@@ -35,6 +35,10 @@ public:
     // Counts the changes of the image (loads and completed bus writes), so that a reader
     // copies it again only when it may have changed.
     std::uint64_t Changes() const { return m_changes.load(std::memory_order_acquire); }
+    // Read messages of block k so far.
+    unsigned BlockReads(int k) const;
+    // The next count reads of image byte at return it with every bit flipped.
+    void CorruptReads(std::size_t at, unsigned count);
 
 private:
     class BlockDevice;
@@ -42,6 +46,9 @@ private:
     Reachable m_reachable;
     std::vector<std::uint8_t> m_image;
     std::atomic<std::uint64_t> m_changes{0};
+    unsigned m_blockReads[8] = {};
+    std::size_t m_corruptAt = 0;
+    unsigned m_corruptReads = 0;
     std::vector<std::unique_ptr<BlockDevice>> m_blocks;
 };
 } // namespace board

@@ -99,6 +99,29 @@ TEST_F(AnalogBoardTest, BoardEepromSixteenBitAddressPagesAndWrap)
     EXPECT_EQ(r[1], 3);
 }
 
+// The back doors of a bad part: a write-protect that drops writes it acknowledges, reads
+// disturbed one message at a time; every write message with data is counted.
+TEST_F(AnalogBoardTest, BoardEepromWriteProtectAndDisturbedReads)
+{
+    board::BoardEeprom& ee = analog.Eeprom();
+    WriteMsg(bus, 0x51, {0x00, 0x00, 'a'});
+    ee.SetWriteProtect(true);
+    WriteMsg(bus, 0x51, {0x00, 0x00, 'b'});
+    WriteMsg(bus, 0x51, {0x00, 0x00}, false); // address only: no write message
+    EXPECT_EQ(ee.Contents()[0], 'a');
+    EXPECT_EQ(ee.WriteMessages(), 2u);
+    EXPECT_EQ(ee.WriteCycles(), 1u);
+    ee.SetWriteProtect(false);
+
+    ee.DisturbReads({0x00, 0x11});
+    WriteMsg(bus, 0x51, {0x00, 0x00}, false);
+    EXPECT_EQ(ReadMsg(bus, 0x51, 2), (std::vector<std::uint8_t>{0x00, 0x00}));
+    WriteMsg(bus, 0x51, {0x00, 0x00}, false);
+    EXPECT_EQ(ReadMsg(bus, 0x51, 2), (std::vector<std::uint8_t>{0x11, 0x11}));
+    WriteMsg(bus, 0x51, {0x00, 0x00}, false);
+    EXPECT_EQ(ReadMsg(bus, 0x51, 2), (std::vector<std::uint8_t>{'a', 0xFF}));
+}
+
 TEST(BoardEeprom, KeptInItsFile)
 {
     const auto dir =
@@ -157,6 +180,27 @@ TEST_F(AnalogBoardTest, HeadEepromAnswersOnlyWhilePoweredAndConnected)
 
     analog.UnplugHead();
     EXPECT_EQ(readBlock(0, 0, 1)[0], 0xFF);
+}
+
+// Reads are counted per block; a byte can be made to read back flipped a number of times.
+TEST_F(AnalogBoardTest, HeadEepromCountsBlockReadsAndCorruptsOnRequest)
+{
+    analog.PlugHead(std::vector<std::uint8_t>(2048, 0x3C));
+    WriteMsg(bus, 0x21, {3, 0x80});
+    WriteMsg(bus, 0x22, {3, 0x00});
+    WriteMsg(bus, 0x21, {1, 0x01});
+    WriteMsg(bus, 0x22, {1, 0x01});
+    board::HeadEeprom& head = analog.Head();
+    head.CorruptReads(4 * 256 + 2, 1);
+    auto readBlock4 = [&]
+    {
+        WriteMsg(bus, 0x54, {0x00}, false);
+        return ReadMsg(bus, 0x54, 4);
+    };
+    EXPECT_EQ(readBlock4(), (std::vector<std::uint8_t>{0x3C, 0x3C, 0xC3, 0x3C}));
+    EXPECT_EQ(readBlock4(), (std::vector<std::uint8_t>{0x3C, 0x3C, 0x3C, 0x3C}));
+    EXPECT_EQ(head.BlockReads(4), 2u);
+    EXPECT_EQ(head.BlockReads(0), 0u);
 }
 
 // The head's change count moves on a load and on a completed bus write, never on a read

@@ -1,6 +1,9 @@
 // Analog-board record: EEPROM text, blank-EEPROM probe, settings-file section.
 #include "instrument/AmplifierData.h"
-#include "instrument/EepromPort.h"
+
+#include "board/Board.h"
+#include "instrument/I2CInterface.h"
+#include "platform/kernel/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,66 +15,50 @@
 
 namespace
 {
-// A board EEPROM per channel (8 KiB), with injectable misreads and a write-protect.
-class FakeBoardEeprom : public CEepromPort
+// The simulated board's analog-board EEPROMs (8 KiB each), reached over the channel's
+// bus; the board's back doors make a bad part.
+class BoardEeproms
 {
 public:
-    std::vector<unsigned char> mem[2];
-    bool writable = true;
-    int misreads = 0; // the next n reads return 0x00 bytes
-    int writes = 0;
-    std::vector<std::string> written; // every write, as text
-
-    FakeBoardEeprom()
+    BoardEeproms()
     {
-        mem[0].assign(8192, 0xFF);
-        mem[1].assign(8192, 0xFF);
-        CEepromPort::Set(this);
+        platform::clock::SetSimulated(true);
+        m_board.Attach();
+        for (BYTE ch = 0; ch < 2; ++ch)
+            CI2CInterface::GetInstance()->ResetExpanders(ch);
     }
-    ~FakeBoardEeprom() override { CEepromPort::Set(nullptr); }
-
+    board::Board& Board() { return m_board; }
+    board::BoardEeprom& Eeprom(int ch) { return m_board.Analog(ch)->Eeprom(); }
     void Store(int ch, const std::string& text)
     {
-        std::memcpy(mem[ch].data(), text.data(), text.size());
+        Eeprom(ch).SetContents(std::vector<std::uint8_t>(text.begin(), text.end()));
     }
     // The text up to a NUL or the first unprogrammed byte.
-    std::string Text(int ch) const
+    std::string Text(int ch)
     {
         std::string t;
-        for (unsigned char c : mem[ch])
+        for (std::uint8_t c : Eeprom(ch).Contents())
         {
             if (c == 0 || c == 0xFF) break;
             t += static_cast<char>(c);
         }
         return t;
     }
+    // Write messages that reached the part, stored or not.
+    unsigned Writes(int ch) { return Eeprom(ch).WriteMessages(); }
 
-    void ReadHeadImage(BYTE, WORD, BYTE* buf, UINT len) override { std::memset(buf, 0xFF, len); }
-    void ReadBoard(BYTE ch, WORD off, BYTE* buf, UINT len) override
-    {
-        if (misreads > 0)
-        {
-            --misreads;
-            std::memset(buf, 0x00, len);
-            return;
-        }
-        for (UINT i = 0; i < len; ++i)
-            buf[i] = mem[ch][(off + i) % mem[ch].size()];
-    }
-    void WriteBoard(BYTE ch, WORD off, const BYTE* data, UINT len) override
-    {
-        ++writes;
-        written.emplace_back(reinterpret_cast<const char*>(data), len);
-        if (!writable) return;
-        for (UINT i = 0; i < len; ++i)
-            mem[ch][(off + i) % mem[ch].size()] = data[i];
-    }
+private:
+    board::Board m_board;
 };
 
-// No EEPROM that takes a write: records made with it stay empty.
-struct NoBoardEeprom : FakeBoardEeprom
+// EEPROMs that take no write: records made with them stay empty.
+struct NoBoardEeprom : BoardEeproms
 {
-    NoBoardEeprom() { writable = false; }
+    NoBoardEeprom()
+    {
+        Eeprom(0).SetWriteProtect(true);
+        Eeprom(1).SetWriteProtect(true);
+    }
 };
 
 std::string Narrow(const CString& s)
@@ -113,10 +100,10 @@ void ExpectDefaults(const CAmplifierData& a)
 
 TEST(AmplifierEeprom, FormattedEepromIsReadAndNotTouched)
 {
-    FakeBoardEeprom ee;
+    BoardEeproms ee;
     ee.Store(1, kFactory);
     CAmplifierData a(1, TRUE);
-    EXPECT_EQ(ee.writes, 0);
+    EXPECT_EQ(ee.Writes(1), 0u);
     EXPECT_EQ(a.GetPartNumber(), CString(L"12345678"));
     EXPECT_EQ(a.GetRevNumber(), CString(L"C"));
     EXPECT_EQ(a.GetOutputOffset(0), 120);
@@ -131,7 +118,7 @@ TEST(AmplifierEeprom, FormattedEepromIsReadAndNotTouched)
 
 TEST(AmplifierEeprom, TextRoundTrip)
 {
-    FakeBoardEeprom ee;
+    BoardEeproms ee;
     ee.Store(0, kFactory);
     CAmplifierData a(0, TRUE);
     EXPECT_EQ(Narrow(a.GetEEPROMText()), std::string(kFactory));
@@ -143,7 +130,7 @@ TEST(AmplifierEeprom, TextRoundTrip)
 
 TEST(AmplifierEeprom, BlankEepromGetsTheDefaults)
 {
-    FakeBoardEeprom ee;
+    BoardEeproms ee;
     CAmplifierData a(0, TRUE);
     ExpectDefaults(a);
     const std::string text = ee.Text(0);
@@ -155,8 +142,8 @@ TEST(AmplifierEeprom, BlankEepromGetsTheDefaults)
 TEST(AmplifierEeprom, DefaultTextEndsSoOldBytesDoNotRunOn)
 {
     // Old content after the new text's end must not be read as part of it.
-    FakeBoardEeprom ee;
-    std::memset(ee.mem[0].data(), '7', 2048);
+    BoardEeproms ee;
+    ee.Store(0, std::string(2048, '7'));
     CAmplifierData a(0, FALSE);
     CAmplifierData b(0, TRUE);
     EXPECT_DOUBLE_EQ(b.GetPlsCalGain(), 2.004);
@@ -164,7 +151,7 @@ TEST(AmplifierEeprom, DefaultTextEndsSoOldBytesDoNotRunOn)
 
 TEST(AmplifierEeprom, BlankWithoutReadingTheTextKeepsTheDefaultsOnlyInTheEeprom)
 {
-    FakeBoardEeprom ee;
+    BoardEeproms ee;
     CAmplifierData a(0, FALSE);
     // WriteDefaultEEPROM sets the record too.
     ExpectDefaults(a);
@@ -172,21 +159,21 @@ TEST(AmplifierEeprom, BlankWithoutReadingTheTextKeepsTheDefaultsOnlyInTheEeprom)
 
 TEST(AmplifierEeprom, UnwritableEepromLeavesAnEmptyRecord)
 {
-    FakeBoardEeprom ee;
-    ee.writable = false;
+    BoardEeproms ee;
+    ee.Eeprom(0).SetWriteProtect(true);
     CAmplifierData a(0, TRUE);
     EXPECT_TRUE(a.GetPartNumber().IsEmpty());
     EXPECT_EQ(a.GetVoltAmpGain(3), 0.0);
-    EXPECT_EQ(ee.writes, 1); // the probe only
+    EXPECT_EQ(ee.Writes(0), 1u); // the probe only
 }
 
 TEST(AmplifierEeprom, OneMisreadDoesNotOverwriteTheCalibration)
 {
-    FakeBoardEeprom ee;
+    BoardEeproms ee;
     ee.Store(0, kFactory);
-    ee.misreads = 1;
+    ee.Eeprom(0).DisturbReads({0x00});
     CAmplifierData a(0, TRUE);
-    EXPECT_EQ(ee.writes, 0);
+    EXPECT_EQ(ee.Writes(0), 0u);
     EXPECT_EQ(ee.Text(0), std::string(kFactory));
     EXPECT_EQ(a.GetPartNumber(), CString(L"12345678"));
 }
@@ -194,36 +181,23 @@ TEST(AmplifierEeprom, OneMisreadDoesNotOverwriteTheCalibration)
 TEST(AmplifierEeprom, SecondReadMustAgreeBeforeTheProbe)
 {
     // Two misreads that differ from each other: not declared blank.
-    struct Flaky : FakeBoardEeprom
-    {
-        int n = 0;
-        void ReadBoard(BYTE ch, WORD off, BYTE* buf, UINT len) override
-        {
-            if (n < 2)
-            {
-                std::memset(buf, n == 0 ? 0x00 : 0x11, len);
-                ++n;
-                return;
-            }
-            FakeBoardEeprom::ReadBoard(ch, off, buf, len);
-        }
-    } flaky;
-    flaky.Store(0, kFactory);
+    BoardEeproms ee;
+    ee.Store(0, kFactory);
+    ee.Eeprom(0).DisturbReads({0x00, 0x11});
     CAmplifierData a(0, FALSE);
-    EXPECT_EQ(flaky.writes, 0);
-    EXPECT_EQ(flaky.Text(0), std::string(kFactory));
+    EXPECT_EQ(ee.Writes(0), 0u);
+    EXPECT_EQ(ee.Text(0), std::string(kFactory));
 }
 
 TEST(AmplifierEeprom, ReadsThatNeverHappenedAreNotABlankEeprom)
 {
     // A dead bus: the reads leave the buffer untouched, the writes go nowhere.
-    struct Dead : FakeBoardEeprom
-    {
-        void ReadBoard(BYTE, WORD, BYTE*, UINT) override {}
-    } dead;
-    dead.Store(0, kFactory);
+    BoardEeproms ee;
+    ee.Store(0, kFactory);
+    ee.Board().FailBus(0, true);
     CAmplifierData a(0, FALSE);
-    EXPECT_EQ(dead.writes, 0);
+    ee.Board().FailBus(0, false);
+    EXPECT_EQ(ee.Writes(0), 0u);
     EXPECT_TRUE(a.GetPartNumber().IsEmpty());
 }
 
@@ -454,7 +428,7 @@ TEST_F(AmplifierSection, SeparatorInAFileTextIsRefused)
 
 TEST(AmplifierInstance, OnePerChannel)
 {
-    FakeBoardEeprom ee;
+    BoardEeproms ee;
     ee.Store(0, kFactory);
     CAmplifierData* a = CAmplifierData::GetInstance(0, TRUE);
     ASSERT_NE(a, nullptr);
