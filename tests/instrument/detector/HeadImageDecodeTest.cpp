@@ -1,5 +1,5 @@
 // Head images built by the board's image builder, decoded by the detector record.
-#include "FakeEeprom.h"
+#include "BoardHeads.h"
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
 
@@ -294,18 +294,17 @@ TEST(HeadImage, BuilderRefusesWhatTheFormatCannotHold)
 
 TEST(HeadImage, ConstructorReadsUpToFiveTimes)
 {
-    FakeEeprom ee;
-    ee.head[1] = BuildHeadImage(DefaultHead(5));
-    ee.corruptImageReads = 4;
+    BoardHeads ee;
+    ee.Plug(1, BuildHeadImage(DefaultHead(5)));
+    ee.CorruptImageReads(1, 4);
     CDetectorData good(1, 3, TRUE);
     EXPECT_TRUE(good.IsValid());
-    EXPECT_EQ(ee.imageReads[1], 5);
+    EXPECT_EQ(ee.ImageReads(1), 5);
 
-    ee.imageReads[1] = 0;
-    ee.corruptImageReads = 5;
+    ee.CorruptImageReads(1, 5);
     CDetectorData bad(1, 3, TRUE);
     EXPECT_FALSE(bad.IsValid());
-    EXPECT_EQ(ee.imageReads[1], 5);
+    EXPECT_EQ(ee.ImageReads(1), 10);
     EXPECT_EQ(bad.GetModel(), CString(L"Invalid Cal."));
 }
 } // namespace

@@ -1,6 +1,6 @@
 // Five records per channel: recognition of a head plugged in again, slot reuse, and
 // the remembered settings with their dirty rule.
-#include "FakeEeprom.h"
+#include "BoardHeads.h"
 #include "HeadRecords.h"
 #include "board/HeadImage.h"
 #include "instrument/DetectorData.h"
@@ -35,10 +35,10 @@ protected:
     {
         board::HeadDescription h = board::DefaultHead(family);
         h.serial = serial;
-        ee.head[ch] = board::BuildHeadImage(h);
+        ee.Plug(ch, board::BuildHeadImage(h));
     }
 
-    FakeEeprom ee;
+    BoardHeads ee;
     std::filesystem::path root;
 };
 
@@ -50,7 +50,7 @@ TEST_F(RecordTable, HeadPluggedInAgainGetsItsRecordAndSettings)
     EXPECT_TRUE(a->IsValid());
     a->SetRange(3, TRUE);
     a->SetInitWavelength(633, TRUE);
-    const int reads = ee.imageReads[0];
+    const int reads = ee.ImageReads(0);
 
     Plug(0, "RB1");
     CDetectorData* b = CDetectorData::ReadHeader(0);
@@ -58,7 +58,7 @@ TEST_F(RecordTable, HeadPluggedInAgainGetsItsRecordAndSettings)
 
     Plug(0, "RA1");
     EXPECT_EQ(CDetectorData::ReadHeader(0), a);
-    EXPECT_EQ(ee.imageReads[0], reads + 1); // only b's image was read
+    EXPECT_EQ(ee.ImageReads(0), reads + 1); // only b's image was read
     EXPECT_EQ(a->GetRange(), 3);
     EXPECT_EQ(a->GetInitWavelength(), 633);
 }
@@ -83,25 +83,28 @@ TEST_F(RecordTable, SixthHeadReusesTheSlotInPlace)
     EXPECT_NEAR(held->GetResponsivity(400, FALSE), 0.0025f, 0.0025f / 4096);
 
     // a is forgotten: plugging it again reads its image into the next slot.
-    const int reads = ee.imageReads[1];
+    const int reads = ee.ImageReads(1);
     Plug(1, "SA1");
     CDetectorData* again = CDetectorData::ReadHeader(1);
-    EXPECT_EQ(ee.imageReads[1], reads + 1);
+    EXPECT_EQ(ee.ImageReads(1), reads + 1);
     EXPECT_EQ(again->GetSlot(), (slotA + 1) % 5);
     EXPECT_EQ(again->GetSerNumber(), CString(L"SA1"));
 }
 
 TEST_F(RecordTable, HeadWithBadImageIsReadAgainEachTime)
 {
-    Plug(0, "BAD1");
-    ee.head[0][1500] ^= 0xFF;
+    board::HeadDescription h = board::DefaultHead(2);
+    h.serial = "BAD1";
+    std::vector<std::uint8_t> image = board::BuildHeadImage(h);
+    image[1500] ^= 0xFF;
+    ee.Plug(0, image);
     CDetectorData* r = CDetectorData::ReadHeader(0);
     EXPECT_FALSE(r->IsValid());
     EXPECT_EQ(r->GetModel(), CString(L"Invalid Cal."));
-    const int reads = ee.imageReads[0];
+    const int reads = ee.ImageReads(0);
     EXPECT_EQ(reads % 5, 0);
     CDetectorData::ReadHeader(0);
-    EXPECT_EQ(ee.imageReads[0], reads + 5);
+    EXPECT_EQ(ee.ImageReads(0), reads + 5);
     // No file for a record that never passed.
     EXPECT_FALSE(std::filesystem::exists(root / "Flash" /
                                          ("DetData0-" + std::to_string(r->GetSlot()) + ".txt")));
