@@ -11,6 +11,7 @@
 
 namespace
 {
+// In memory: through the simulated board's bus an input would take 5 to 30 ms.
 class CMemoryEeprom : public CEepromPort
 {
 public:

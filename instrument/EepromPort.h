@@ -1,6 +1,6 @@
 #pragma once
-// The EEPROM transfers of the analog-board and detector-head records. The default
-// port drives them over the channel's I2C bus; a test may put its own in place.
+// The EEPROM transfers of the analog-board and detector-head records, driven over the
+// channel's I2C bus.
 #include "platform/kernel/Types.h"
 
 class CEepromPort
@@ -16,8 +16,10 @@ public:
     virtual void ReadBoard(BYTE channel, WORD offset, BYTE* buffer, UINT len) = 0;
     virtual void WriteBoard(BYTE channel, WORD offset, const BYTE* data, UINT len) = 0;
 
-    // The port in use: the I2C one unless a test set another.
+    // The port in use: the I2C one unless the fuzz target set another.
     static CEepromPort& Get();
-    // nullptr restores the I2C port. The caller keeps ownership.
+    // Test seam for the EEPROM fuzz target only (over the simulated board's bus an input
+    // takes 5 to 30 ms, too slow to fuzz); tests use the board. nullptr restores the I2C
+    // port. The caller keeps ownership.
     static void Set(CEepromPort* port);
 };
