@@ -41,6 +41,27 @@ PMControl* NoteStartup(CPMView& view, const CXMLControl& rec, const CRect& r)
     return MakeControl(view, rec, r);
 }
 
+// Runs work on a thread of its own while this, the user-interface thread, pumps its
+// messages; true once the work has returned.
+template <class Work> bool OnAnotherThreadWhilePumping(Work work)
+{
+    std::atomic<bool> done{false};
+    std::thread other(
+        [&]
+        {
+            work();
+            done = true;
+        });
+    const bool finished = Eventually(
+        [&]
+        {
+            platform::gui::PumpMessages();
+            return done.load();
+        });
+    other.join();
+    return finished;
+}
+
 const std::string kFourViews = Doc(
     View(5, 80, Control(1, "LABEL", "a5", 0)) + View(100, 75, Control(1, "LABEL", "a100", 0)) +
     View(103, 90, Control(1, "LABEL", "a103", 0)) + View(109, 60, Control(1, "LABEL", "a109", 0)));
@@ -302,20 +323,7 @@ TEST_F(SwitchViewTest, SwitchingToTheShownViewKeepsTheBookkeeping)
 
 TEST_F(SwitchViewTest, MessageFromAnotherThreadWaitsForTheSwitch)
 {
-    std::atomic<bool> done{false};
-    std::thread sender(
-        [&]
-        {
-            SendSwitchView(103);
-            done = true;
-        });
-    ASSERT_TRUE(Eventually(
-        [&]
-        {
-            platform::gui::PumpMessages();
-            return done.load();
-        }));
-    sender.join();
+    ASSERT_TRUE(OnAnotherThreadWhilePumping([] { SendSwitchView(103); }));
     EXPECT_EQ(m_f->GetCurrentView()->GetViewID(), 103);
 
     PostSwitchView(100);
@@ -371,20 +379,7 @@ TEST_F(SchemeTest, SchemeFromAnotherThreadRecoloursOnTheUserInterfaceThread)
 {
     CMainFrame* f = Start(kFourViews);
     ASSERT_NE(f, nullptr);
-    std::atomic<bool> done{false};
-    std::thread settings(
-        [&]
-        {
-            f->SetColorScheme(2);
-            done = true;
-        });
-    ASSERT_TRUE(Eventually(
-        [&]
-        {
-            platform::gui::PumpMessages();
-            return done.load();
-        }));
-    settings.join();
+    ASSERT_TRUE(OnAnotherThreadWhilePumping([f] { f->SetColorScheme(2); }));
     EXPECT_EQ(f->GetSchemeIndex(), 2);
     for (CPMView* v : f->Views())
     {
@@ -406,21 +401,8 @@ TEST_F(SchemeTest, ABinKeepsTheSchemeAndItsRestoreRefreshesTheShownView)
     TestChild* shown = Child(f->GetCurrentView(), 1);
     const int before = shown->m_refreshes;
     TakeLog();
-    std::atomic<bool> done{false};
     BOOL restored = FALSE;
-    std::thread settings(
-        [&]
-        {
-            restored = fi->RestoreSettings(4);
-            done = true;
-        });
-    ASSERT_TRUE(Eventually(
-        [&]
-        {
-            platform::gui::PumpMessages();
-            return done.load();
-        }));
-    settings.join();
+    ASSERT_TRUE(OnAnotherThreadWhilePumping([&] { restored = fi->RestoreSettings(4); }));
     EXPECT_TRUE(restored);
     EXPECT_EQ(f->GetSchemeIndex(), 2);
     EXPECT_EQ(Child(f->GetCurrentView(), 1)->m_fore, 9u);
