@@ -34,6 +34,10 @@ constexpr bool IsPulseMode(int mode) { return mode == MODE_PULSE_CONTINUOUS || m
 // energy modes, else W.
 constexpr enumUnitType FallbackUnit(int mode) { return IsEnergyMode(mode) ? UNITS_JOULES : UNITS_WATTS; }
 
+// The highest range of an amplifier mode: the voltage amplifier has six ranges, the
+// current amplifier eight.
+constexpr int HighestRange(int ampMode) { return ampMode == I2C_AMP_VOLTAGE ? 5 : 7; }
+
 // The unit a zero offset is kept in for readings in a unit: W for dBm.
 constexpr enumUnitType OffsetUnitOf(int unit)
 {

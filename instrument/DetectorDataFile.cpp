@@ -360,7 +360,7 @@ BOOL CDetectorData::SaveSettings2Flash()
 bool CDetectorData::CheckFileValues(FileImage& f) const
 {
     const FamilyDefaults d = DefaultsOf(static_cast<BYTE>(f.family));
-    const int highestRange = AmpModeOf(f.family) == 1 ? 5 : 7;
+    const int highestRange = HighestRange(AmpModeOf(f.family));
     auto flag = [](int v) { return v == 0 || v == 1; };
     struct IntRule
     {
@@ -375,7 +375,7 @@ bool CDetectorData::CheckFileValues(FileImage& f) const
          f.initWavelength >= f.startWavelength && f.initWavelength <= f.endWavelength,
          f.startWavelength},
         {"Analog Filter", f.analogFilter, f.analogFilter >= 0 && f.analogFilter <= 4,
-         f.family == 3 ? AnalogFilterForRiseTime(f.riseTime) : d.analogFilter},
+         f.family == DETECTOR_PYROELECTRIC ? AnalogFilterForRiseTime(f.riseTime) : d.analogFilter},
         {"Digital Filter", f.digitalFilter, f.digitalFilter >= 0 && f.digitalFilter <= 10000,
          d.digitalFilter},
         {"Measurement Mode", f.measMode, IsModeOffered(f.family, f.measMode), d.measMode},

@@ -3,6 +3,7 @@
 // register (through its shadow, as it cannot be read back), period counts, trigger
 // hold-off, beeper and status LED, and the auxiliary register with the LCD backlight
 // power. A singleton, created on first use and never destroyed.
+#include "datamap/ModeUnitTables.h"
 #include "platform/kernel/Kernel.h"
 
 #include <atomic>
@@ -26,6 +27,12 @@ public:
     void SetChannelEnable(BYTE channel, BYTE on);
     void SetInputSelect(BYTE channel, BYTE value);
     BYTE GetInputSelect(BYTE channel);
+    // Input select values.
+    static constexpr BYTE kInputSignal = 0;
+    static constexpr BYTE kInputPulse = 5;
+    static constexpr BYTE kInputThermistor = 6;
+    // The input a measurement mode reads.
+    static constexpr BYTE InputOf(int mode) { return IsPulseMode(mode) ? kInputPulse : kInputSignal; }
     void SetChannelNibble(BYTE channel, BYTE value);
     // One edge bit for both channels: set when edge is 0 (falling).
     void SetTrigEdge(BYTE channel, WORD edge);

@@ -3,6 +3,7 @@
 #include "datamap/Version.h"
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
+#include "datamap/ModeUnitTables.h"
 #include "datamap/QuorException.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/AnalogBoard.h"
@@ -143,10 +144,10 @@ void CHousekeeping::StartUp()
     for (int ch = 0; ch < count; ++ch)
     {
         BYTE c = static_cast<BYTE>(ch);
-        dm->SetAnalogFilter(ch, static_cast<T_I2C_ANALOG_FILTER>(4));
-        i2c->SetFilter(c, 4);
-        dm->SetAnalogOutput(ch, static_cast<T_I2C_ANALOG_OUTPUT>(0));
-        i2c->SetAnalogOutput(c, 0);
+        dm->SetAnalogFilter(ch, I2C_FILTER_5HZ);
+        i2c->SetFilter(c, I2C_FILTER_5HZ);
+        dm->SetAnalogOutput(ch, I2C_ANALOG_OUTPUT_0);
+        i2c->SetAnalogOutput(c, I2C_ANALOG_OUTPUT_0);
         flash->RestoreDetectorData(c);
         m_present[ch] = 0;
         if (CLookupTable* lut = CLookupTable::GetInstance(ch))
@@ -215,14 +216,14 @@ void CHousekeeping::AutoRange(int ch)
     if (!lut) return;
     const int mode = dm->GetMode(ch);
     int t = 0;
-    if (mode == 6)
+    if (mode == MODE_PULSE_CONTINUOUS)
     {
         EnterCriticalSection(&m_autoRangeLock);
         t = dm->GetPulseTimeout(ch) + 1;
         dm->SetPulseTimeout(ch, t);
         int m = static_cast<int>(dm->GetMeasTimeout(ch) * 0.004 + 0.5);
         int rangeMode = dm->GetRangeMode(ch);
-        if (t > m && (rangeMode == 0 || (rangeMode == 1 && dm->GetRange(ch) == 0)))
+        if (t > m && (rangeMode == RANGEMODE_MANUAL || (rangeMode == RANGEMODE_AUTO && dm->GetRange(ch) == 0)))
         {
             dm->SetLMC(ch, 65535);
             dm->SetLMP(ch, 0.0f);
@@ -230,14 +231,14 @@ void CHousekeeping::AutoRange(int ch)
         }
         LeaveCriticalSection(&m_autoRangeLock);
     }
-    if (dm->GetRangeMode(ch) != 1 || dm->GetRangeing(ch) != 0) return;
+    if (dm->GetRangeMode(ch) != RANGEMODE_AUTO || dm->GetRangeing(ch) != 0) return;
 
     int d = std::abs(static_cast<int>(static_cast<WORD>(dm->GetLMC(ch))) - 32768);
-    const int highest = dm->GetAmpMode(ch) == 1 ? 5 : 7;
+    const int highest = HighestRange(dm->GetAmpMode(ch));
     const int range = dm->GetRange(ch);
     if (range >= CLookupTable::kRanges) return;
     int next = range;
-    if (mode != 6 || t == 1)
+    if (mode != MODE_PULSE_CONTINUOUS || t == 1)
     {
         if (d >= lut->m_upThreshold[range])
         {
@@ -264,7 +265,7 @@ void CHousekeeping::AutoRange(int ch)
     dm->SetRangeing(ch, 1);
     dm->SetRange(ch, static_cast<unsigned short>(next));
     CI2CInterface::GetInstance()->SetRange(static_cast<BYTE>(ch), next);
-    if (dm->GetDetectorType(ch) == 2 && dm->GetThermPredict(ch) == 1)
+    if (dm->GetDetectorType(ch) == DETECTOR_THERMOPILE && dm->GetThermPredict(ch) == 1)
     {
         ::Sleep(1500);
         dm->SetRangeing(ch, 0);
@@ -284,7 +285,7 @@ void CHousekeeping::CheckDetector(int ch)
     CDataManager* dm = CDataManager::GetInstance();
     CI2CInterface* i2c = CI2CInterface::GetInstance();
     const BYTE c = static_cast<BYTE>(ch);
-    bool present = dm->GetPwrMgmtState() != 0 && CFPGAInterface::GetInstance()->GetDetectorSense(c) == 0;
+    bool present = dm->GetPwrMgmtState() != PWR_MGMT_OFF && CFPGAInterface::GetInstance()->GetDetectorSense(c) == 0;
     if (dm->GetI2CFailure(ch) == 1)
     {
         dm->SetI2CFailure(ch, 0);
@@ -300,18 +301,18 @@ void CHousekeeping::CheckDetector(int ch)
                 dm->SetI2CFailure(ch, 1);
         }
         dm->SetDetPresent(ch, 0);
-        if (dm->GetMode(ch) != 0)
+        if (dm->GetMode(ch) != MODE_NONE)
         {
-            dm->SetMode(ch, static_cast<enumModes>(0));
-            dm->SetDetectorType(ch, 0);
-            dm->SetAmpMode(ch, static_cast<T_I2C_AMP_MODE>(0));
-            dm->SetUnits(ch, static_cast<enumUnitType>(2));
+            dm->SetMode(ch, MODE_NONE);
+            dm->SetDetectorType(ch, DETECTOR_NONE);
+            dm->SetAmpMode(ch, I2C_AMP_CURRENT);
+            dm->SetUnits(ch, UNITS_WATTS);
             dm->SetResponsivity(ch, FLT_MAX);
-            dm->SetRangeMode(ch, static_cast<enumRangeMode>(0));
-            dm->SetRange(ch, 7);
-            i2c->SetRange(c, 7);
-            dm->SetAnalogFilter(ch, static_cast<T_I2C_ANALOG_FILTER>(0));
-            i2c->SetFilter(c, 0);
+            dm->SetRangeMode(ch, RANGEMODE_MANUAL);
+            dm->SetRange(ch, HighestRange(I2C_AMP_CURRENT));
+            i2c->SetRange(c, HighestRange(I2C_AMP_CURRENT));
+            dm->SetAnalogFilter(ch, I2C_FILTER_NONE);
+            i2c->SetFilter(c, I2C_FILTER_NONE);
             dm->SetDetectorData(ch, nullptr);
         }
         dm->SetAttSwitch(ch, 0);
@@ -335,15 +336,15 @@ void CHousekeeping::SetupDetector(int ch)
     CI2CInterface* i2c = CI2CInterface::GetInstance();
     const BYTE c = static_cast<BYTE>(ch);
     CDetectorData* det = dm->GetDetectorData(ch);
-    const int family = det ? det->GetFamily() : 0;
+    const int family = det ? int{det->GetFamily()} : int{DETECTOR_NONE};
     dm->SetDetectorType(ch, family);
     const int amp = CDetectorData::AmpModeOf(family);
     dm->SetAmpMode(ch, static_cast<T_I2C_AMP_MODE>(amp));
     i2c->SetAmpMode(c, static_cast<T_I2C_AMP_MODE>(amp));
-    if (family == 3)
+    if (family == DETECTOR_PYROELECTRIC)
     {
         dm->SetLMV(ch, 0.0f);
-        dm->SetUnitPrefixIndex(ch, 5);
+        dm->SetUnitPrefixIndex(ch, CDataManager::kNoPrefix);
     }
     if (!det) return;
 
@@ -395,25 +396,19 @@ void CHousekeeping::ApplySettings(int ch)
         lut->ComputeRangeTable();
         CFPGAInterface* fpga = CFPGAInterface::GetInstance();
         const BYTE c = static_cast<BYTE>(ch);
-        switch (lut->m_mode)
+        const int mode = lut->m_mode;
+        if (IsMeasurementMode(mode)) fpga->SetInputSelect(c, CFPGAInterface::InputOf(mode));
+        switch (mode)
         {
-        case 1:
-        case 2: fpga->SetInputSelect(c, 0); break;
-        case 3:
-        case 8:
-            fpga->SetInputSelect(c, 0);
-            CI2CInterface::GetInstance()->SetPot2C(c, CI2CInterface::kPot2CWiper2, 36);
-            break;
-        case 4:
-        case 5:
-            fpga->SetInputSelect(c, 0);
+        case MODE_CW_INTEGRATE:
+        case MODE_RMS: CI2CInterface::GetInstance()->SetPot2C(c, CI2CInterface::kPot2CWiper2, 36); break;
+        case MODE_PKPK_CONTINUOUS:
+        case MODE_PKPK_SINGLE:
             lut->m_runningMax = -FLT_MAX;
             lut->m_heldMax = -FLT_MAX;
             lut->m_runningMin = FLT_MAX;
             lut->m_heldMin = FLT_MAX;
             break;
-        case 6:
-        case 7: fpga->SetInputSelect(c, 5); break;
         default: break;
         }
         lut->ResetStatistics();
@@ -437,7 +432,7 @@ void CHousekeeping::PollDetTemp(int ch)
     {
         m_pollCounter[ch] = 0;
         dm->SetRdgDetTemp(ch, 1);
-        CFPGAInterface::GetInstance()->SetInputSelect(static_cast<BYTE>(ch), 6);
+        CFPGAInterface::GetInstance()->SetInputSelect(static_cast<BYTE>(ch), CFPGAInterface::kInputThermistor);
     }
 }
 

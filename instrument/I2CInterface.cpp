@@ -1,6 +1,7 @@
 #include "instrument/I2CInterface.h"
 
 #include "datamap/DataManager.h"
+#include "datamap/ModeUnitTables.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/PhysToVirt.h"
@@ -355,13 +356,13 @@ void CI2CInterface::SetRange(BYTE channel, int range)
 
     Begin(channel);
     Shadows& s = Ch(channel);
-    if (mode == I2C_AMP_CURRENT && range >= 0 && range <= 7)
+    if (mode == I2C_AMP_CURRENT && range >= 0 && range <= HighestRange(mode))
     {
         s.u23 = kCurrentU23[range];
         s.u25 = 0x06;
         s.u26 = static_cast<BYTE>((s.u26 & 0xE1) | 0x18);
     }
-    else if (mode == I2C_AMP_VOLTAGE && range >= 0 && range <= 5)
+    else if (mode == I2C_AMP_VOLTAGE && range >= 0 && range <= HighestRange(mode))
     {
         const VoltageRow& r = kVoltage[range];
         s.u23 = 0x80;

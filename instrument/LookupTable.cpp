@@ -1,6 +1,7 @@
 #include "instrument/LookupTable.h"
 
 #include "datamap/DataManager.h"
+#include "datamap/ModeUnitTables.h"
 #include "instrument/AmplifierData.h"
 #include "instrument/DetectorData.h"
 
@@ -26,7 +27,7 @@ constexpr double kPulseDivisor = 2.003999948501587;
 constexpr WORD kModeZeroUp = 32111;
 constexpr WORD kModeZeroDown = 2949;
 
-constexpr int kVoltRanges = 6;
+constexpr int kVoltRanges = HighestRange(I2C_AMP_VOLTAGE) + 1;
 
 WORD ToCount(double v)
 {
@@ -76,7 +77,7 @@ void CLookupTable::ResetStatistics()
 
 void CLookupTable::ComputeRangeTable(int mode, const double* gain, const double* offset)
 {
-    if (mode == 0)
+    if (mode == MODE_NONE)
     {
         for (int r = 0; r < kRanges; ++r)
         {
@@ -86,9 +87,9 @@ void CLookupTable::ComputeRangeTable(int mode, const double* gain, const double*
         }
         return;
     }
-    const bool voltage = m_ampMode != 0;
+    const bool voltage = m_ampMode != I2C_AMP_CURRENT;
     const int ranges = voltage ? kVoltRanges : kRanges;
-    const double divisor = (voltage && (mode == 6 || mode == 7)) ? kPulseDivisor : 1.0;
+    const double divisor = (voltage && IsPulseMode(mode)) ? kPulseDivisor : 1.0;
     double decade = 1.0;
     for (int r = 0; r < ranges; ++r, decade *= 10.0)
     {
@@ -157,21 +158,21 @@ void CLookupTable::UpdateFullScales(int units)
 {
     switch (units)
     {
-    case 1:
+    case UNITS_VOLTS:
         UpdateFullScalesVolts();
         break;
-    case 2:
-    case 4:
+    case UNITS_WATTS:
+    case UNITS_JOULES:
         UpdateFullScalesPower();
         break;
-    case 3:
-    case 5:
+    case UNITS_WATTS_CM2:
+    case UNITS_JOULES_CM2:
         UpdateFullScalesDensity();
         break;
-    case 6:
+    case UNITS_DBM:
         UpdateFullScalesDbm();
         break;
-    case 11:
+    case UNITS_SUN:
         UpdateFullScalesSun();
         break;
     default:
@@ -187,29 +188,29 @@ float CLookupTable::ConvertUnits(float value, int units) const
     float v = value;
     switch (units)
     {
-    case 2:
-    case 4:
+    case UNITS_WATTS:
+    case UNITS_JOULES:
         if (R <= FLT_MIN)
             return FLT_MAX;
         v = value / R;
         break;
-    case 3:
-    case 5:
+    case UNITS_WATTS_CM2:
+    case UNITS_JOULES_CM2:
         if (R <= FLT_MIN || A <= FLT_MIN)
             return FLT_MAX;
         v = (1.0f / R) / A * value;
         break;
-    case 6:
+    case UNITS_DBM:
     {
         if (R <= FLT_MIN)
             return FLT_MAX;
         float x = value;
         if (x < FLT_MIN)
-            x = m_detectorType == 1 ? 1.1e-14f : 0.001f;
+            x = m_detectorType == DETECTOR_PHOTODIODE ? 1.1e-14f : 0.001f;
         v = 10.0f * std::log10(x / R) + 30.0f;
         break;
     }
-    case 11:
+    case UNITS_SUN:
         if (R <= FLT_MIN || A <= FLT_MIN)
             return FLT_MAX;
         v = (1.0f / R) / A * value * 10.0f;

@@ -74,11 +74,6 @@ constexpr double kDecade[8] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 double NominalGain(int ampMode, int range) { return (ampMode ? 7.629511e-8 : 7.629511e-14) * kDecade[range]; }
 double NominalOffset(int ampMode, int range) { return (ampMode ? -2.5e-3 : -2.5e-9) * kDecade[range]; }
 
-// The FPGA's input select of a channel.
-constexpr BYTE kInputSignal = 0;
-constexpr BYTE kInputPulse = 5;
-constexpr BYTE kInputThermistor = 6;
-
 // Passes the thermistor reading waits for the input to settle, and skips afterwards.
 constexpr int kSettlePasses = 2;
 
@@ -545,7 +540,7 @@ void CMeasurementEngine::ReadDetectorTemperature(Pass& p)
     if (m_settle[ch] <= kSettlePasses)
         return;
     CFPGAInterface* fpga = m_fpga;
-    if (fpga->GetInputSelect(static_cast<BYTE>(ch)) == kInputThermistor)
+    if (fpga->GetInputSelect(static_cast<BYTE>(ch)) == CFPGAInterface::kInputThermistor)
     {
         const unsigned n = CountOf(p.page[kThermistorWord]);
         const float x = static_cast<float>(n) * 0.0007629511f - 25.0f;
@@ -562,7 +557,7 @@ void CMeasurementEngine::ReadDetectorTemperature(Pass& p)
         if (det)
             dm->SetResponsivity(ch, det->GetResponsivity(static_cast<short>(p.t->m_wavelength),
                                                          dm->GetAttenuator(ch)));
-        fpga->SetInputSelect(static_cast<BYTE>(ch), IsPulseMode(p.mode) ? kInputPulse : kInputSignal);
+        fpga->SetInputSelect(static_cast<BYTE>(ch), CFPGAInterface::InputOf(p.mode));
         dm->SetRdgDetTemp(ch, 0);
         m_settle[ch] = kSettlePasses;
     }

@@ -97,8 +97,7 @@ void CRange::ExecuteCommand(CRawCommand* raw)
     const int ch = GetChannel(raw);
     if (raw->IsQuery()) return ReplyInt(raw, DM()->GetRange(ch));
     long n = 0;
-    // The voltage amplifier has six ranges, the current amplifier eight.
-    const long highest = DM()->GetAmpMode(ch) == I2C_AMP_VOLTAGE ? 5 : 7;
+    const long highest = HighestRange(DM()->GetAmpMode(ch));
     if (!CheckedInt(raw, n) || !CheckRange(n >= 0 && n <= highest)) return;
     const BOOL persist = IsFrontPanel(raw);
     CDetectorData* det = Present(ch) ? DM()->GetDetectorData(ch) : nullptr;

@@ -164,7 +164,7 @@ void CUnitsMenu::Apply(int reason)
 
 int CRangeMenu::RangeCount(int ch)
 {
-    return DM()->GetAmpMode(ch) == I2C_AMP_VOLTAGE ? 6 : 8;
+    return HighestRange(DM()->GetAmpMode(ch)) + 1;
 }
 
 void CRangeMenu::SetShowAuto(BOOL show)
