@@ -511,11 +511,11 @@ float CDataManager::GetSampleTime(int ch) const
     if (!IsChannel(ch)) return 0.0f;
     switch (GetDetectorType(ch))
     {
-    case 1:
+    case DETECTOR_PHOTODIODE:
         return GetMode(ch) == MODE_PKPK_CONTINUOUS ? static_cast<float>(GetMeasTimeout(ch)) : 0.1f;
-    case 2:
+    case DETECTOR_THERMOPILE:
         return 1.0f;
-    case 3:
+    case DETECTOR_PYROELECTRIC:
         return 0.0f;
     default:
         return 0.1f;

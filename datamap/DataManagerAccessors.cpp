@@ -3,6 +3,7 @@
 
 #include "datamap/DataStore.h"
 #include "datamap/DigitalFilter.h"
+#include "datamap/ModeUnitTables.h"
 #include "instrument/DetectorData.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/PWMInterface.h"
@@ -28,10 +29,9 @@ void CDataManager::SetLMV(int ch, float value)
     const float limit = r < kRanges ? m_overRange[ch][r].load(kRelaxed) : 0.0f;
 
     bool over = false;
-    if (type == 2 && GetRangeMode(ch) == RANGEMODE_AUTO)
+    if (type == DETECTOR_THERMOPILE && GetRangeMode(ch) == RANGEMODE_AUTO)
         over = false;
-    else if (mode == MODE_CW_INTEGRATE || mode == MODE_PULSE_CONTINUOUS ||
-             mode == MODE_PULSE_SINGLE)
+    else if (IsEnergyMode(mode))
         over = m_el.LMP[ch]->GetValue() >= limit;
     else if (GetUnits(ch) == UNITS_DBM)
     {
@@ -71,7 +71,7 @@ float CDataManager::GetScaledZeroOffset(int ch) const
     if (!IsChannel(ch)) return 0.0f;
     const float zero = GetZeroOffset(ch);
     const int u = GetOffsetUnits(ch);
-    if (GetDetectorType(ch) == 2 || u < 2 || u > 11) return zero;
+    if (GetDetectorType(ch) == DETECTOR_THERMOPILE) return zero;
     switch (u)
     {
     case UNITS_WATTS:
@@ -217,7 +217,7 @@ void CDataManager::SetThermAutoScale(int ch, int on)
 int CDataManager::GetFilterState(int ch) const
 {
     if (!IsChannel(ch)) return 0;
-    return (GetDigitalFilter(ch) != 0 ? 2 : 0) + (GetAnalogFilter(ch) != 0 ? 1 : 0);
+    return (GetDigitalFilter(ch) != 0 ? 2 : 0) + (GetAnalogFilter(ch) != I2C_FILTER_NONE ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- instrument setters

@@ -2,6 +2,7 @@
 
 #include "datamap/DataManager.h"
 #include "datamap/MeasurementFile.h"
+#include "datamap/ModeUnitTables.h"
 #include "datamap/QuorException.h"
 #include "instrument/DetectorData.h"
 
@@ -172,12 +173,12 @@ void CDataStore::TakeHeader(CDataManager* dm)
     lines[2].Format(L"IDN: %s", dm->GetIdentity());
     lines[3].Format(L"Wavelength: %d", wl);
     lines[4] = att != 0 ? L"Attenuator Status: On" : L"Attenuator Status: Off";
-    lines[5] = dm->GetRangeMode(ch) != 0 ? L"Range Mode: Auto" : L"Range Mode: Manual";
+    lines[5] = dm->GetRangeMode(ch) != RANGEMODE_MANUAL ? L"Range Mode: Auto" : L"Range Mode: Manual";
     lines[6].Format(L"Store Interval: %d", GetStoreInterval());
     lines[7] = CString(L"Analog Filter: ") +
-               (filter >= 0 && filter <= 4 ? kAnalogFilterNames[filter] : L"Unknown");
+               (filter >= I2C_FILTER_NONE && filter <= I2C_FILTER_5HZ ? kAnalogFilterNames[filter] : L"Unknown");
     lines[8].Format(L"Digital Filter: %d", dm->GetDigitalFilter(ch));
-    lines[9] = CString(L"Mode: ") + (mode >= 1 && mode <= 8 ? kModeNames[mode - 1] : L"Invalid");
+    lines[9] = CString(L"Mode: ") + (IsMeasurementMode(mode) ? kModeNames[mode - MODE_CW_CONTINUOUS] : L"Invalid");
     const double resp = det->GetResponsivity(static_cast<short>(wl), att != 0 ? TRUE : FALSE);
     lines[10].Format(L"Responsivity: %E", resp);
     std::lock_guard text(m_textLock);

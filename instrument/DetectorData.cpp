@@ -101,7 +101,7 @@ CDetectorData::FamilyDefaults CDetectorData::DefaultsOf(BYTE family)
         {1, 1, 6, 4, 0},     // 4
         {1, 1, 5, 4, 0},     // 5
     };
-    return family >= 1 && family <= 5 ? kTable[family] : kTable[0];
+    return family >= DETECTOR_PHOTODIODE && family <= DETECTOR_FAMILY_5 ? kTable[family] : kTable[DETECTOR_NONE];
 }
 
 int CDetectorData::AnalogFilterForRiseTime(float rise)
@@ -114,7 +114,9 @@ int CDetectorData::AnalogFilterForRiseTime(float rise)
 
 int CDetectorData::AmpModeOf(int family)
 {
-    return (family == 2 || family == 3 || family == 5) ? 1 : 0;
+    return (family == DETECTOR_THERMOPILE || family == DETECTOR_PYROELECTRIC || family == DETECTOR_FAMILY_5)
+               ? I2C_AMP_VOLTAGE
+               : I2C_AMP_CURRENT;
 }
 
 CDetectorData::CDetectorData(BYTE channel, BYTE slot, BOOL bReadEEPROM)
@@ -131,7 +133,7 @@ CDetectorData::~CDetectorData()
 
 void CDetectorData::ResetFields()
 {
-    m_family = 0;
+    m_family = DETECTOR_NONE;
     m_model = m_serNumber = m_attSerNumber = m_calDate = CString(L"Invalid Cal.");
     m_tableFlag = 1;
     m_tableRes[0] = 2;
@@ -307,7 +309,7 @@ void CDetectorData::DecodeLocked(const BYTE* img)
         for (int i = 0; i < 3; ++i)
             m_resFloat[i] = F32(img, 591 + 4 * i);
         m_riseTime = F32(img, 603);
-        if (m_family == 3) m_analogFilter = AnalogFilterForRiseTime(m_riseTime);
+        if (m_family == DETECTOR_PYROELECTRIC) m_analogFilter = AnalogFilterForRiseTime(m_riseTime);
         m_timeConstant = F32(img, 607) * kTimeConstantScale;
         m_area = m_spotSize = F32(img, 611);
         m_satLevel = SatLevelOf(m_model, img);
