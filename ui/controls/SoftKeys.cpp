@@ -29,7 +29,7 @@ void CRangeModeKey::SetValue(BOOL bForce)
     int mode = DM()->GetRangeMode(Channel());
     if (!bForce && mode == m_rangeMode) return;
     m_rangeMode = mode;
-    if (mode == 1)
+    if (mode == RANGEMODE_AUTO)
     {
         SetText(L"Manual");
         SetState(0, FALSE);
@@ -70,12 +70,12 @@ void CSoftTriggerKey::SetValue(BOOL bForce)
     m_lastState = state;
     m_lastStart = start;
     m_lastStop = stop;
-    if (start == 2 && state == 0)
+    if (start == TRIGGER_START_SOFT_KEY && state == TRIGGER_STATE_ARMED)
     {
         SetText(L"Trig-Start");
         SetState(1, FALSE);
     }
-    else if (stop == 2 && state == 1)
+    else if (stop == TRIGGER_STOP_SOFT_KEY && state == TRIGGER_STATE_TRIGGERED)
     {
         SetText(L"Trig-Stop");
         SetState(1, FALSE);

@@ -19,10 +19,6 @@ constexpr float kZoomHalfWidths[CAnalogMeter::kZoomSteps] = {0.0f,  0.1f,  0.05f
                                                              0.02f, 0.01f, 0.005f};
 constexpr const wchar_t* kZoomLabels[CAnalogMeter::kZoomSteps] = {L"1x",  L"5x",  L"10x", L"15x",
                                                                   L"25x", L"50x", L"100x"};
-constexpr int kDBmUnit = 6;
-constexpr int kDBUnit = 9;
-constexpr int kWattUnit = 2;
-constexpr int kThermopile = 2; // the detector type whose W readings below 1 show in mW
 constexpr float kLogScaleFloor = -80.0f;
 // A scale never gets more ticks than this, whatever its steps.
 constexpr int kMaxTicks = 1000;
@@ -78,11 +74,11 @@ void CAnalogMeter::SetValue(BOOL bForce)
         m_lastLmv = -1.0f;
         m_lastDet = !det;
         m_lastCal = !cal;
-        m_lastMode = mode == 0 ? 1 : 0;
+        m_lastMode = mode == MODE_NONE ? 1 : 0;
         m_lastSaturated = !sat;
     }
 
-    if (!(det && cal && mode != 0))
+    if (!(det && cal && mode != MODE_NONE))
     {
         if (det != m_lastDet || cal != m_lastCal || mode != m_lastMode)
         {
@@ -128,7 +124,7 @@ void CAnalogMeter::SetValue(BOOL bForce)
             if (range != 0)
                 // The range's full scale picks the prefix; the reading follows it.
                 prefix = CDataManager::ScaleToPrefixOf(fullScale, reading);
-            else if (dm->GetDetectorType(ch) == kThermopile && unit == kWattUnit &&
+            else if (dm->GetDetectorType(ch) == DETECTOR_THERMOPILE && unit == UNITS_WATTS &&
                      std::fabs(lmv) < 1.0f)
             {
                 reading *= 1000.0f;
@@ -199,7 +195,7 @@ void CAnalogMeter::SetScaleLocked(float fullScale, int unit)
         m_unitText =
             CString(CDataManager::GetPrefixLetter(prefix)) + CDataManager::GetUnitShortName(unit);
         m_scaleExponent = CDataManager::kNoPrefix - prefix;
-        if (unit == kDBmUnit || unit == kDBUnit)
+        if (unit == UNITS_DBM || unit == UNITS_DB)
         {
             m_scaleMin = kLogScaleFloor;
             m_span = std::fabs(f - kLogScaleFloor);

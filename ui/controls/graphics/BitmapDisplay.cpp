@@ -179,13 +179,13 @@ void CBitmapDisplay::SetValue(BOOL bForce)
         if (bForce)
         {
             // Makes the step below put the picture of the state up again.
-            if (state == 3) m_resourceShown = kOffBitmap;
-            if (state == 0) m_resourceShown = kStandbyBitmap;
+            if (state == PWR_MGMT_ASLEEP) m_resourceShown = kOffBitmap;
+            if (state == PWR_MGMT_OFF) m_resourceShown = kStandbyBitmap;
         }
-        if ((state == 3 && m_resourceShown != kStandbyBitmap) ||
-            (state == 0 && m_resourceShown != kOffBitmap))
+        if ((state == PWR_MGMT_ASLEEP && m_resourceShown != kStandbyBitmap) ||
+            (state == PWR_MGMT_OFF && m_resourceShown != kOffBitmap))
         {
-            m_resourceShown = state == 3 ? kStandbyBitmap : kOffBitmap;
+            m_resourceShown = state == PWR_MGMT_ASLEEP ? kStandbyBitmap : kOffBitmap;
             m_frameIndex = 0;
             DeleteFrames();
             CBitmap picture;

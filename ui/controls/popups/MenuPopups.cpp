@@ -136,13 +136,13 @@ CSetRgeTypePopup::CSetRgeTypePopup() : CMenuPopup({1113, 1, 0, FALSE}) {}
 void CSetRgeTypePopup::SetValue(BOOL bForce)
 {
     m_mode = readout::FindInt<enumRangeMode>(Channel(), L"RANGEMODE", L"CSetRgeTypePopup");
-    Show(m_mode.Get() != 0 ? L"Auto" : L"Manual", bForce);
+    Show(m_mode.Get() != RANGEMODE_MANUAL ? L"Auto" : L"Manual", bForce);
 }
 
 bool CSetRgeTypePopup::OnOpen()
 {
     if (!m_mode) return true;
-    m_list.SetCurSel(m_mode.Get() != 0 ? 1 : 0);
+    m_list.SetCurSel(m_mode.Get() != RANGEMODE_MANUAL ? 1 : 0);
     SetText(m_list.GetItemText(m_list.GetCurSel()));
     return true;
 }

@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr int kThermopileDetector = 2;
-constexpr int kRmsMode = 8;
 constexpr int kMilli = 4;
 constexpr int kKilo = 6;
 
@@ -60,14 +58,14 @@ CPowerDisplay::Scaled CPowerDisplay::ScaleReading(int ch, float v)
     const int units = dm->GetUnits(ch);
     if (v == 0.0f || !CDataManager::IsUnitPrefixable(units))
         return {v, CDataManager::kNoPrefix, -1};
-    if (dm->GetDetectorType(ch) == kThermopileDetector && units == UNITS_WATTS &&
+    if (dm->GetDetectorType(ch) == DETECTOR_THERMOPILE && units == UNITS_WATTS &&
         dm->GetThermAutoScale(ch) == 1)
     {
         CDetectorData* det = dm->GetDetectorData(ch);
         const int type = det ? det->GetThermopileType() : 0;
         return Thermopile(v, type == 2 || type == 4);
     }
-    if (dm->GetRange(ch) == 0 || dm->GetMode(ch) == kRmsMode)
+    if (dm->GetRange(ch) == 0 || dm->GetMode(ch) == MODE_RMS)
     {
         // By the value; with range 0 the lowest prefix is p.
         const int p = CDataManager::ScaleToPrefix(v, dm->GetRange(ch) == 0 ? 1 : 0);
@@ -132,7 +130,7 @@ void CPowerDisplay::SetValue(BOOL bForce)
     const int present = dm->GetDetPresent(ch) ? 1 : 0;
     CDetectorData* det = dm->GetDetectorData(ch);
     const int valid = present && det && det->IsValid() ? 1 : 0;
-    const int mode = dm->GetMode(ch) != 0 ? 1 : 0;
+    const int mode = dm->GetMode(ch) != MODE_NONE ? 1 : 0;
     const BYTE raw = dm->IsRawMode(ch) ? 1 : 0;
     if (!m_precision || bForce)
     {

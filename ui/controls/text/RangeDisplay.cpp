@@ -36,7 +36,7 @@ void CRangeDisplay::SetValue(BOOL bForce)
     m_lastRangeMode = mode;
     m_lastUnits = units;
     m_lastFullScale = fullScale;
-    if (mode == 1)
+    if (mode == RANGEMODE_AUTO)
     {
         Show(L"Auto");
         return;

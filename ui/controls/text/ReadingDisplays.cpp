@@ -43,7 +43,7 @@ void CStoreStatDisplay::SetValue(BOOL bForce)
     int p = kNoPrefix;
     if (!CDataManager::IsUnitPrefixable(dm->GetUnits(ch)) || x == 0.0f)
         ;
-    else if (dm->GetRangeMode(ch) != 0)
+    else if (dm->GetRangeMode(ch) != RANGEMODE_MANUAL)
         p = CDataManager::ScaleToPrefix(x);
     else
     {
@@ -73,8 +73,8 @@ void CStatsNumber::SetValue(BOOL bForce)
     m_last = x;
     CDataManager* dm = CDataManager::GetInstance();
     int p = kNoPrefix;
-    // Scaled whenever the unit code is not 0 (amps are shown unscaled).
-    if (x != 0.0f && dm->GetUnits(dm->GetChannel(m_channel)) != 0)
+    // Amps are shown unscaled.
+    if (x != 0.0f && dm->GetUnits(dm->GetChannel(m_channel)) != UNITS_AMPS)
         p = CDataManager::ScaleToPrefix(x);
     SetNumber(x);
     dm->SetStatPrefix(p);

@@ -143,8 +143,8 @@ void CTrigStat::SetValue(BOOL bForce)
     const int state = m_state.Get();
     if (state != m_lastState)
     {
-        if (state == 0) Show(L"Armed");
-        if (state == 1) Show(L"Triggered");
+        if (state == TRIGGER_STATE_ARMED) Show(L"Armed");
+        if (state == TRIGGER_STATE_TRIGGERED) Show(L"Triggered");
         m_lastState = state;
     }
     // Decided on every refresh, so that "Armed" blinks and a changed start or stop shows.

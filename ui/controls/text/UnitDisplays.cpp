@@ -32,12 +32,12 @@ void CUnitsDisplay::SetValue(BOOL bForce)
         m_prefix = FindInt<int>(ch, L"UNITPREFIX", L"CUnitsDisplay");
         m_units = FindInt<enumUnitType>(ch, L"UNITS", L"CUnitsDisplay");
         Forget(L"--");
-        m_fitUnit = m_units.Get() == 0 ? 1 : 0;
+        m_fitUnit = m_units.Get() == UNITS_AMPS ? 1 : 0;
     }
     const int prefix = m_prefix.Get();
     const int units = m_units.Get();
     CString text = L" ";
-    if (DM()->GetDetPresent(ch) && DM()->GetMode(ch) != 0 && prefix < kT && !DM()->IsRawMode(ch))
+    if (DM()->GetDetPresent(ch) && DM()->GetMode(ch) != MODE_NONE && prefix < kT && !DM()->IsRawMode(ch))
     {
         text = readout::PrefixedUnit(prefix, units);
         if (units != m_fitUnit)

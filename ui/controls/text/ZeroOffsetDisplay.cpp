@@ -27,7 +27,7 @@ CString CZeroOffsetDisplay::Format(int ch, bool cut)
     const float resp = dm->GetResponsivity(ch);
     const float spot = dm->GetSpotSize(ch);
     double v = offset;
-    if (dm->GetDetectorType(ch) != 2)
+    if (dm->GetDetectorType(ch) != DETECTOR_THERMOPILE)
     {
         switch (units)
         {
