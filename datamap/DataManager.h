@@ -113,6 +113,10 @@ public:
     void SetLMV(int ch, float value);
     // ZEROOFFSET converted by OFFSETUNITS for the over-range test.
     float GetScaledZeroOffset(int ch) const;
+    // Takes the reading (LMV of a thermopile, else LMVBU) as ZEROOFFSET, the range's full
+    // scale when it is over range, with OFFSETUNITS of the unit; returns the reading as
+    // taken. The callers set ZEROOFFSETENABLE, each by its own rule.
+    float TakeZeroOffset(int ch);
     // Stores only while RUN is not 0.
     void SetLDMV(int ch, float value);
     // Low 8 bits; setting resets the channel's filter.

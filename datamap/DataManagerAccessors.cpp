@@ -97,6 +97,16 @@ float CDataManager::GetScaledZeroOffset(int ch) const
     }
 }
 
+float CDataManager::TakeZeroOffset(int ch)
+{
+    if (!IsChannel(ch)) return 0.0f;
+    const float reading = GetDetectorType(ch) == DETECTOR_THERMOPILE ? GetLMV(ch) : GetLMVBU(ch);
+    const bool finite = reading > -FLT_MAX && reading < FLT_MAX;
+    SetZeroOffset(ch, finite ? reading : GetRangeFullScale(ch, GetRange(ch)));
+    SetOffsetUnits(ch, OffsetUnitOf(GetUnits(ch)));
+    return reading;
+}
+
 // ---------------------------------------------------------------- per-channel setters
 
 void CDataManager::SetLDMV(int ch, float value)

@@ -208,13 +208,8 @@ void CZerostore::ExecuteCommand(CRawCommand* raw)
     const int ch = GetChannel(raw);
     if (raw->IsQuery()) return ReportError(ERR_SYNTAX);
     if (!Present(ch)) return ReportError(ERR_NO_DETECTOR);
-    // A thermopile's zero is taken from its reading, other heads' from the amplifier value.
-    const float reading =
-        DM()->GetDetectorType(ch) == DETECTOR_THERMOPILE ? DM()->GetLMV(ch) : DM()->GetLMVBU(ch);
-    const float value = Finite(reading) ? reading : DM()->GetRangeFullScale(ch, DM()->GetRange(ch));
-    DM()->SetZeroOffset(ch, value);
-    const int u = DM()->GetUnits(ch);
-    DM()->SetOffsetUnits(ch, OffsetUnitOf(u));
+    // On only when the reading taken is not zero (the zero key always turns it on).
+    const float reading = DM()->TakeZeroOffset(ch);
     DM()->SetZeroOffsetEnable(ch, std::fabs(reading) > FLT_MIN ? 1 : 0);
     if (DM()->GetRun() == 0) DM()->SetLMV(ch, 0.0f);
 }

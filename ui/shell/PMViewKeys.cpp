@@ -3,7 +3,6 @@
 
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
-#include "datamap/ModeUnitTables.h"
 #include "instrument/FPGAInterface.h"
 #include "instrument/FwrDownload.h"
 #include "instrument/LookupTable.h"
@@ -168,12 +167,7 @@ void CPMView::ZeroKey(int ch)
     }
     else if (dm->GetDetPresent(ch) == 1)
     {
-        float value = dm->GetDetectorType(ch) == DETECTOR_THERMOPILE ? dm->GetLMV(ch) : dm->GetLMVBU(ch);
-        if (!(value > -FLT_MAX && value < FLT_MAX))
-            value = dm->GetRangeFullScale(ch, dm->GetRange(ch));
-        dm->SetZeroOffset(ch, value);
-        enumUnitType units = dm->GetUnits(ch);
-        dm->SetOffsetUnits(ch, OffsetUnitOf(units));
+        dm->TakeZeroOffset(ch);
         dm->SetZeroOffsetEnable(ch, 1);
     }
     ::Sleep(250);
