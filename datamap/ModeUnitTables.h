@@ -6,7 +6,7 @@
 
 constexpr int kDetectorTypes = 6; // 0 none, families 1..5
 constexpr int kModeNumbers = 9;   // 0 none, 1..8
-constexpr int kUnitCodes = 12;
+constexpr int kUnitCodes = kUnitTypeCount;
 
 // False for any index outside the tables.
 bool IsModeOffered(int detectorType, int mode);

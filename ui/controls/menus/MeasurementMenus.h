@@ -2,6 +2,7 @@
 // The menus of the main measurement settings: mode, units, range, range mode, analog and
 // digital filter, attenuator. Each lists the choices the channel offers, shows the
 // current value as its selection and sends the choice as command lines.
+#include "datamap/ModeUnitTables.h"
 #include "ui/controls/menus/IntEditMenu.h"
 #include "ui/controls/menus/StateListMenu.h"
 #include "ui/controls/menus/StrSelMenu.h"
@@ -13,7 +14,7 @@
 class CModeMenu : public CStateListMenu
 {
 public:
-    static constexpr int kModes = 9;
+    static constexpr int kModes = kModeNumbers;
 
     // Short names take effect at the next rebuild, which this forces.
     void SetShortNames(BOOL shortNames);

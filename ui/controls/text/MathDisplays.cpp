@@ -37,7 +37,7 @@ void CMathUnits::SetValue(BOOL bForce)
         m_lastDisp = -1;
         m_lastPrefix = m_prefix.Get() == 0 ? 1 : 0;
         m_lastUnits = m_units.Get() == -1 ? 10 : -1;
-        m_fitUnit = m_units.Get() == 0 ? 1 : 0;
+        m_fitUnit = m_units.Get() == UNITS_AMPS ? 1 : 0;
     }
     const int disp = m_disp.Get();
     if (disp != m_lastDisp)
