@@ -455,26 +455,32 @@ TEST(Wake, AMutexReleaseWakesOneSleeper)
 // before the sleeper woken for it runs. No hand-off to the sleeper is forced.
 TEST(Mutex, AReleasedMutexIsFreeForTheNextLocker)
 {
+    // A mutex handed to its waiter could never be taken back here. Several rounds, so
+    // that one round whose owner is preempted before it tries again cannot fail it.
     HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
-    HANDLE t = Start(
-        [m]
-        {
-            DWORD r = WaitForSingleObject(m, INFINITE);
-            ReleaseMutex(m);
-            return r;
-        });
-    AwaitWaiters(m, 1);
     int retaken = 0;
-    for (int i = 0; i < 100; ++i)
+    for (int round = 0; round < 20; ++round)
     {
+        HANDLE t = Start(
+            [m]
+            {
+                DWORD r = WaitForSingleObject(m, INFINITE);
+                ReleaseMutex(m);
+                return r;
+            });
+        AwaitWaiters(m, 1);
         ReleaseMutex(m);
-        if (WaitForSingleObject(m, 0) != WAIT_OBJECT_0) break;
-        ++retaken;
+        if (WaitForSingleObject(m, 0) == WAIT_OBJECT_0)
+        {
+            ++retaken;
+            ReleaseMutex(m);
+        }
+        // The sleeper gets it once it is let go for good.
+        EXPECT_EQ(WAIT_OBJECT_0, Join(t));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m, INFINITE));
     }
     EXPECT_GT(retaken, 0);
-    if (retaken == 100) ReleaseMutex(m);
-    // The sleeper gets it once it is let go for good.
-    EXPECT_EQ(WAIT_OBJECT_0, Join(t));
+    ReleaseMutex(m);
     CloseHandle(m);
 }
 
