@@ -208,10 +208,20 @@ long ContextSwitches()
     return u.ru_nvcsw + u.ru_nivcsw;
 }
 
+// The reply lines the ports' hosts have had so far.
+std::uint64_t Replies(CCommandExecutive* e, const std::vector<int>& sources)
+{
+    std::uint64_t replies = 0;
+    for (int source : sources)
+        replies +=
+            static_cast<const CPipelineDevice*>(e->GetPort(source)->GetDevice())->Replies();
+    return replies;
+}
+
 // Hosts pipelining "PM:P?" on 1 (COM2) or 3 ports at once, each port's reader pass on a
 // thread of its own, for a window of wall time per iteration. Reports the lines of all
 // ports per second, the smallest share one port got, and the processor time and context
-// switches of the process per line.
+// switches of the process and the heap allocations per line.
 void BM_BusyPorts(benchmark::State& state)
 {
     constexpr auto kWindow = std::chrono::milliseconds(200);
@@ -221,8 +231,14 @@ void BM_BusyPorts(benchmark::State& state)
                                                             COMM_PORT_BLUETOOTH};
     CCommandExecutive* e = Executive();
     std::vector<std::uint64_t> lines(sources.size(), 0);
+    // Warm the pools and the ports' buffers before counting.
+    for (int source : sources)
+        for (int round = 0; round < 100; ++round)
+            e->GetPort(source)->Poll();
+    const std::uint64_t warmReplies = Replies(e, sources);
     double wallTotal = 0, cpuTotal = 0;
     long switchesTotal = 0;
+    long long allocations = 0;
     for (auto _ : state)
     {
         std::atomic<int> ready{0};
@@ -245,6 +261,7 @@ void BM_BusyPorts(benchmark::State& state)
                 });
         while (ready.load() < static_cast<int>(sources.size()))
             std::this_thread::yield();
+        const long long allocations0 = Allocations();
         const long switches0 = ContextSwitches();
         const double cpu0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
@@ -253,6 +270,7 @@ void BM_BusyPorts(benchmark::State& state)
         stop = true;
         for (auto& t : threads)
             t.join();
+        allocations += Allocations() - allocations0;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpuTotal += ProcessCpuSeconds() - cpu0;
@@ -262,13 +280,10 @@ void BM_BusyPorts(benchmark::State& state)
         for (size_t k = 0; k < sources.size(); ++k)
             lines[k] += reads[k] * kLinesPerRead;
     }
-    std::uint64_t total = 0, replies = 0;
+    std::uint64_t total = 0;
     for (size_t k = 0; k < sources.size(); ++k)
-    {
         total += lines[k];
-        replies += static_cast<const CPipelineDevice*>(e->GetPort(sources[k])->GetDevice())
-                       ->Replies();
-    }
+    const std::uint64_t replies = Replies(e, sources) - warmReplies;
     DrainErrors();
     if (total == 0 || replies < total)
     {
@@ -281,6 +296,11 @@ void BM_BusyPorts(benchmark::State& state)
     state.counters["min_port_share"] = static_cast<double>(fewest) / n;
     state.counters["cpu_us_per_line"] = cpuTotal / n * 1e6;
     state.counters["switches_per_line"] = static_cast<double>(switchesTotal) / n;
+#ifdef ZE_COUNT_ALLOCATIONS
+    state.counters["allocs/line"] = static_cast<double>(allocations) / n;
+#else
+    (void)allocations;
+#endif
 }
 BENCHMARK(BM_BusyPorts)
     ->ArgName("ports")

@@ -46,9 +46,10 @@ CCommIO::CCommIO(int type, CCommDevice* device, BOOL startThread) : m_device(dev
 CCommIO::~CCommIO()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    for (CReply* r : m_replies)
-        CReply::Release(r);
+    for (size_t i = m_repliesHead; i < m_replies.size(); ++i)
+        CReply::Release(m_replies[i]);
     m_replies.clear();
+    m_repliesHead = 0;
     m_queuedBytes = m_queuedEchoes = 0;
     if (m_pauseEvent) CloseHandle(m_pauseEvent);
 }
@@ -93,10 +94,12 @@ void CCommIO::QueueReply(CReply* reply)
     m_replies.push_back(reply);
     m_queuedBytes += static_cast<size_t>(reply->GetTextLength());
     if (reply->IsEcho()) ++m_queuedEchoes;
-    while ((m_replies.size() > kQueueMaxReplies || m_queuedBytes > kQueueMaxBytes) &&
+    while ((m_replies.size() - m_repliesHead > kQueueMaxReplies ||
+            m_queuedBytes > kQueueMaxBytes) &&
            m_queuedEchoes > 0)
     {
-        auto oldest = std::find_if(m_replies.begin(), m_replies.end(),
+        auto oldest = std::find_if(m_replies.begin() + static_cast<std::ptrdiff_t>(m_repliesHead),
+                                   m_replies.end(),
                                    [](const CReply* r) { return r->IsEcho(); });
         CReply* dropped = *oldest;
         m_replies.erase(oldest);
@@ -114,7 +117,7 @@ void CCommIO::Forget(CReply* reply)
 size_t CCommIO::QueuedReplies()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    return m_replies.size();
+    return m_replies.size() - m_repliesHead;
 }
 
 size_t CCommIO::QueuedBytes()
@@ -130,17 +133,28 @@ void CCommIO::SendReplies()
         CReply* reply;
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
-            if (m_replies.empty()) return;
-            reply = m_replies.front();
-            m_replies.pop_front();
+            if (m_repliesHead == m_replies.size())
+            {
+                m_replies.clear();
+                m_repliesHead = 0;
+                return;
+            }
+            reply = m_replies[m_repliesHead++];
             Forget(reply);
+            // Replies that keep coming never empty the queue: the sent ones go now and then.
+            if (m_repliesHead == kQueueMaxReplies)
+            {
+                m_replies.erase(m_replies.begin(),
+                                m_replies.begin() + static_cast<std::ptrdiff_t>(m_repliesHead));
+                m_repliesHead = 0;
+            }
         }
-        const std::string text = cp1252::FromWide(reply->GetText().str());
         {
             // One reply is one unit: streamed output cannot land inside it.
             std::lock_guard<std::recursive_mutex> lock(m_writeMutex);
+            cp1252::FromWide(reply->GetText().str(), m_replyText);
             if (m_outputLength > 0) WriteLocked(",", 1, FALSE);
-            WriteLocked(text.data(), text.size(), FALSE);
+            WriteLocked(m_replyText.data(), m_replyText.size(), FALSE);
             if (reply->GetLast()) WriteLocked("\r\n", 2, TRUE);
         }
         CReply::Release(reply);
@@ -230,7 +244,10 @@ void CCommIO::HandleBytes(const BYTE* data, DWORD size)
             if (m_lineOverflow)
                 CCommandExecutive::GetInstance()->ReportPortError(ERR_INPUT_OVERFLOW);
             else
-                CCommandExecutive::GetInstance()->Submit(CString(cp1252::ToWide(m_line)), m_type);
+            {
+                cp1252::ToWide(m_line, m_wideLine);
+                CCommandExecutive::GetInstance()->SubmitText(m_wideLine, m_type);
+            }
             m_line.clear();
             m_lineOverflow = false;
             if (m_echo)

@@ -8,10 +8,10 @@
 #include "remote/PortSink.h"
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CReply;
 
@@ -73,9 +73,12 @@ private:
     HANDLE m_thread = nullptr;
     std::atomic<BOOL> m_echo{FALSE};
     std::mutex m_queueMutex;
-    std::deque<CReply*> m_replies;
+    // First in, first out from m_repliesHead on; storage is kept between replies.
+    std::vector<CReply*> m_replies;
+    size_t m_repliesHead = 0;
     size_t m_queuedBytes = 0;
     size_t m_queuedEchoes = 0;
+    std::string m_replyText; // the reply being written, in Windows-1252; write lock held
     std::recursive_mutex m_writeMutex;
     char m_output[kOutputMax + 1] = {};
     size_t m_outputLength = 0;
@@ -83,6 +86,7 @@ private:
 
     // Reader state
     std::string m_line;
+    std::wstring m_wideLine; // m_line as submitted; storage kept between lines
     bool m_lineOverflow = false;
     std::unique_ptr<BYTE[]> m_readBuffer;
     HANDLE m_pauseEvent = nullptr; // never set: pauses run in real time

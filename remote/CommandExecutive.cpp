@@ -107,11 +107,15 @@ void CCommandExecutive::SetChannel(int source, int channel)
 
 void CCommandExecutive::Submit(const CString& line, int source)
 {
+    SubmitText(line.str(), source);
+}
+
+void CCommandExecutive::SubmitText(std::wstring_view text, int source)
+{
     if (!IsValidSource(source)) return;
     WaitForSingleObject(m_queueLock, INFINITE);
     // The line's text ends at a NUL, as a C string does: nothing behind it is run or
     // stored, so no NUL reaches a stored text.
-    std::wstring_view text = line.str();
     text = text.substr(0, FindInLine(text, L'\0'));
     m_line.Assign(text);
     m_line.MakeUpper();

@@ -39,6 +39,8 @@ public:
 
     // Upper-cases the line, splits it at ';', parses and runs every piece.
     void Submit(const CString& line, int source);
+    // The same for a line the caller holds as text.
+    void SubmitText(std::wstring_view line, int source);
     // Hands the reply to its port; replies to the front panel are dropped.
     void SendReply(CReply* reply);
     // Raw 8-bit output straight into the port's buffer; no ',' or CR LF added.

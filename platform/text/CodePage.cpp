@@ -14,6 +14,20 @@ namespace cp1252
 std::string FromWide(std::wstring_view s)
 {
     std::string out;
+    FromWide(s, out);
+    return out;
+}
+
+std::wstring ToWide(std::string_view bytes)
+{
+    std::wstring out;
+    ToWide(bytes, out);
+    return out;
+}
+
+void FromWide(std::wstring_view s, std::string& out)
+{
+    out.clear();
     out.reserve(s.size());
     for (wchar_t wc : s)
     {
@@ -28,12 +42,11 @@ std::string FromWide(std::wstring_view s)
             if (kHigh[i] && kHigh[i] == cp) b = static_cast<char>(0x80 + i);
         out += b;
     }
-    return out;
 }
 
-std::wstring ToWide(std::string_view bytes)
+void ToWide(std::string_view bytes, std::wstring& out)
 {
-    std::wstring out;
+    out.clear();
     out.reserve(bytes.size());
     for (char ch : bytes)
     {
@@ -43,6 +56,5 @@ std::wstring ToWide(std::string_view bytes)
         else
             out += static_cast<wchar_t>(b);
     }
-    return out;
 }
 } // namespace cp1252
