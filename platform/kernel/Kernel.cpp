@@ -160,7 +160,8 @@ void Unname(Object* o)
     if (it != NamesTable().end() && it->second.expired()) NamesTable().erase(it);
 }
 
-ObjectPtr Self()
+// The caller's thread object, without a copy of the pointer.
+const ObjectPtr& Self()
 {
     if (!t_self)
     {
@@ -192,6 +193,51 @@ ObjectPtr Lookup(HANDLE h)
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+}
+
+// Handles closed so far: a thread's cached look-ups made before the last close are stale.
+std::atomic<unsigned long> g_closes{0};
+
+// The unnamed mutexes a thread used last, so that taking and letting go of a busy lock
+// touches neither the handle table nor the object's count of owners. An object stays
+// alive while cached after its last handle is closed; with no name and no resource, that
+// is memory only, until the thread's next look-up or its end.
+struct CachedMutex
+{
+    std::uintptr_t handle = 0;
+    ObjectPtr object;
+};
+constexpr int kCachedMutexes = 2;
+thread_local CachedMutex t_mutexes[kCachedMutexes];
+thread_local unsigned long t_mutexesCloses = 0;
+thread_local int t_mutexesNext = 0;
+
+// The cached mutex of a handle, or null. It stays valid during the caller's call as long
+// as the caller looks up nothing else.
+Object* CachedMutexOf(HANDLE h)
+{
+    const auto key = reinterpret_cast<std::uintptr_t>(h);
+    const unsigned long closes = g_closes.load(std::memory_order_acquire);
+    if (closes != t_mutexesCloses)
+    {
+        for (CachedMutex& c : t_mutexes)
+            c = CachedMutex{};
+        t_mutexesCloses = closes;
+        return nullptr;
+    }
+    for (CachedMutex& c : t_mutexes)
+        if (c.handle == key && key != 0) return c.object.get();
+    return nullptr;
+}
+
+// Keeps a looked-up object in the cache if it is an unnamed mutex.
+void CacheMutex(HANDLE h, const ObjectPtr& o)
+{
+    if (!o || o->kind != Kind::Mutex || !o->name.empty()) return;
+    CachedMutex& slot = t_mutexes[t_mutexesNext];
+    t_mutexesNext = (t_mutexesNext + 1) % kCachedMutexes;
+    slot.handle = reinterpret_cast<std::uintptr_t>(h);
+    slot.object = o;
 }
 
 ObjectPtr Lookup(HANDLE h, Kind kind)
@@ -345,8 +391,15 @@ HANDLE CreateMutex(void*, BOOL initialOwner, const wchar_t* name)
 
 BOOL ReleaseMutex(HANDLE h)
 {
-    ObjectPtr o = Lookup(h, Kind::Mutex);
-    if (!o) return FALSE;
+    ObjectPtr held; // a mutex not in the cache is held here for the call
+    Object* o = CachedMutexOf(h);
+    if (!o)
+    {
+        held = Lookup(h, Kind::Mutex);
+        if (!held) return FALSE;
+        CacheMutex(h, held);
+        o = held.get();
+    }
     const DWORD me = GetCurrentThreadId();
     if (o->owner.load(std::memory_order_relaxed) != me || o->recursion == 0)
     {
@@ -615,8 +668,10 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
 
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds)
 {
+    if (Object* m = CachedMutexOf(h)) return WaitMutex(*m, GetCurrentThreadId(), milliseconds);
     ObjectPtr o = Lookup(h);
     if (!o) return WAIT_FAILED;
+    CacheMutex(h, o);
     if (o->kind == Kind::External)
     {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -646,6 +701,7 @@ BOOL CloseHandle(HANDLE h)
         last = std::move(it->second);
         HandleTable().erase(it);
     }
+    g_closes.fetch_add(1, std::memory_order_release);
     return TRUE;
 }
 

@@ -169,7 +169,11 @@ static wchar_t UpperOf1252(wchar_t c)
 
 CString& CString::MakeUpper()
 {
-    for (auto& c : m_s) c = UpperOf1252(c);
+    for (auto& c : m_s)
+        if (c < 0x80)
+            c = static_cast<wchar_t>(c - (static_cast<unsigned>(c - L'a') < 26u ? 0x20 : 0));
+        else
+            c = UpperOf1252(c);
     return *this;
 }
 
