@@ -225,12 +225,23 @@ void CCommIO::TouchInterruptMask()
 
 void CCommIO::HandleBytes(const BYTE* data, DWORD size)
 {
+    // Lines that follow one another with nothing written between them run under one hold
+    // of the queue lock, a few at a time; it is let go before anything goes to the device.
+    CCommandExecutive* const executive = CCommandExecutive::GetInstance();
+    int heldLines = 0;
+    auto letGo = [&]
+    {
+        if (heldLines == 0) return;
+        executive->LetGoQueue();
+        heldLines = 0;
+    };
     for (DWORD i = 0; i < size; ++i)
     {
         const BYTE b = data[i];
         if (b == kBackspace)
         {
             if (m_line.empty()) continue;
+            letGo();
             m_line.pop_back();
             // The erase is written whether echo is on or off.
             static const BYTE erase[3] = {kBackspace, ' ', kBackspace};
@@ -238,20 +249,28 @@ void CCommIO::HandleBytes(const BYTE* data, DWORD size)
                 WriteDirect(&e, 1);
             continue;
         }
-        if (m_echo) WriteDirect(&b, 1);
+        if (m_echo)
+        {
+            letGo();
+            WriteDirect(&b, 1);
+        }
         if (b == kCarriageReturn)
         {
+            if (heldLines == 0) executive->HoldQueue();
+            ++heldLines;
             if (m_lineOverflow)
-                CCommandExecutive::GetInstance()->ReportPortError(ERR_INPUT_OVERFLOW);
+                executive->ReportPortError(ERR_INPUT_OVERFLOW);
             else
             {
                 cp1252::ToWide(m_line, m_wideLine);
-                CCommandExecutive::GetInstance()->SubmitText(m_wideLine, m_type);
+                executive->SubmitText(m_wideLine, m_type);
             }
             m_line.clear();
             m_lineOverflow = false;
+            if (heldLines == kLinesPerHold) letGo();
             if (m_echo)
             {
+                letGo();
                 const BYTE lf = 10;
                 WriteDirect(&lf, 1);
             }
@@ -265,6 +284,7 @@ void CCommIO::HandleBytes(const BYTE* data, DWORD size)
             m_lineOverflow = true;
         }
     }
+    letGo();
 }
 
 BOOL CCommIO::Poll()

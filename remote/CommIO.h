@@ -53,6 +53,8 @@ public:
     static constexpr int kLineMax = 255;
     static constexpr int kOutputMax = 4095;
     static constexpr DWORD kReadBufferSize = 8192;
+    // Lines of one read run under one hold of the executive's queue lock at most.
+    static constexpr int kLinesPerHold = 32;
     static constexpr DWORD kOpenRetryMs = 500;
     static constexpr DWORD kReadRetryMs = 50;
     // The bound of the reply queue: a host that does not read, on a port that others'

@@ -205,6 +205,16 @@ void CCommandExecutive::SendRaw(const char* text, int source, BOOL flush)
     if (CPortSink* port = GetPortSink(source)) port->Write(text, flush);
 }
 
+void CCommandExecutive::HoldQueue()
+{
+    WaitForSingleObject(m_queueLock, INFINITE);
+}
+
+void CCommandExecutive::LetGoQueue()
+{
+    ReleaseMutex(m_queueLock);
+}
+
 void CCommandExecutive::Lock()
 {
     WaitForSingleObject(m_lockMutex, INFINITE);

@@ -56,6 +56,10 @@ public:
     // reported under the queue lock like a command's.
     void ReportPortError(int code);
 
+    // The queue lock held around several submits of one caller (it is recursive).
+    void HoldQueue();
+    void LetGoQueue();
+
     // Taken by the save-to-flash thread around its own submit.
     void Lock();
     void Unlock();
