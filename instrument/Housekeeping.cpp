@@ -108,6 +108,11 @@ void CHousekeeping::StartUp()
 
     dm->SetBufferLevel(0, 0.0f);
     dm->SetBufferLevel(1, 0.0f);
+    // Until the measurement engine makes a channel's first reading there is none: a host
+    // that asks once the head is found reads "no valid reading", never a 0 that looks
+    // like one. Straight into the element: no filter or data store has seen a sample.
+    for (int ch = 0; ch < 2; ++ch)
+        if (auto* lmv = dm->LookupAs<float>(ch, CString(L"LMV"))) lmv->SetValue(FLT_MAX);
     fpga->SetAuxBit1(1);
     dm->SetCurrBrightness(6);
     power->OnActivity();

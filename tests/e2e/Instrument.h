@@ -367,8 +367,9 @@ private:
 
 // Waits until the detector scan has found a head on each channel given (status word
 // bit 3 of "PM:PWS?" on a port without echo, which raises no error while a head is
-// missing); false with the last reply when the time is up.
-inline bool WaitForHeads(Host& host, bool a, bool b, std::string* reply)
+// missing), and with reading also until the channel has a reading (bit 0 clear: the
+// measurement thread has made one); false with the last reply when the time is up.
+inline bool WaitForHeads(Host& host, bool a, bool b, std::string* reply, bool reading = false)
 {
     const auto until = Clock::now() + kReadyTimeout;
     while (Clock::now() < until)
@@ -377,8 +378,9 @@ inline bool WaitForHeads(Host& host, bool a, bool b, std::string* reply)
         std::istringstream in(*reply);
         std::string lmvA, statusA, lmvB, statusB;
         in >> lmvA >> statusA >> lmvB >> statusB;
-        const bool hasA = std::strtoul(statusA.c_str(), nullptr, 16) & 8u;
-        const bool hasB = std::strtoul(statusB.c_str(), nullptr, 16) & 8u;
+        const unsigned long want = reading ? 8u | 1u : 8u;
+        const bool hasA = (std::strtoul(statusA.c_str(), nullptr, 16) & want) == 8u;
+        const bool hasB = (std::strtoul(statusB.c_str(), nullptr, 16) & want) == 8u;
         if ((!a || hasA) && (!b || hasB)) return true;
         ::poll(nullptr, 0, 50);
     }
@@ -449,6 +451,14 @@ struct Session
         std::string reply;
         if (!e2e::WaitForHeads(*com2, a, b, &reply))
             FAIL() << "heads not found: " << reply << "\nlog:\n" << app.Log();
+    }
+
+    // Waits until each channel given has its head and a first reading.
+    void WaitForReadings(bool a, bool b)
+    {
+        std::string reply;
+        if (!e2e::WaitForHeads(*com2, a, b, &reply, true))
+            FAIL() << "no reading: " << reply << "\nlog:\n" << app.Log();
     }
 
     // Lines up a port that echoes: whatever it has sent so far is taken, up to the

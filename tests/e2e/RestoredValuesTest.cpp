@@ -78,7 +78,7 @@ TEST(RestoredValuesTest, BinOfAnInstrumentWithoutBoardsCountsTheBoardsAtStartUp)
     {
         Session s(folder.Path());
         ASSERT_NO_FATAL_FAILURE(s.Connect());
-        ASSERT_NO_FATAL_FAILURE(s.WaitForHeads(true, true));
+        ASSERT_NO_FATAL_FAILURE(s.WaitForReadings(true, true));
         Host& com2 = *s.com2;
         for (const auto& [channel, part] :
              {std::pair{"PM:CHAN 1", ":GENERAL;P4242;"}, std::pair{"PM:CHAN 2", ":GENERAL;P4343;"}})
@@ -136,7 +136,7 @@ TEST(RestoredValuesTest, ValuesTheirCommandsRefuseFallBackToTheirDefaults)
     {
         Session s(folder.Path());
         ASSERT_NO_FATAL_FAILURE(s.Connect());
-        ASSERT_NO_FATAL_FAILURE(s.WaitForHeads(true, true));
+        ASSERT_NO_FATAL_FAILURE(s.WaitForReadings(true, true));
         Host& com2 = *s.com2;
         const std::pair<const char*, std::string> queries[] = {
             {"ADDR?", "1"},

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -44,6 +45,9 @@ public:
         m_board.Attach();
         m_hk = CHousekeeping::GetInstance();
         m_hk->WaitForPasses(0);
+        // What a host reads once the start-up is done, before the first interrupt.
+        for (int ch = 0; ch < 2; ++ch)
+            m_startLmv[ch] = CDataManager::GetInstance()->GetLMV(ch);
         Pass(); // finds the heads and sets them up
     }
 
@@ -94,6 +98,7 @@ public:
     }
 
     board::Board& Board() { return m_board; }
+    float StartLmv(int ch) const { return m_startLmv[ch]; }
     board::DualPot& Pot2C() { return *m_board.Analog(0)->Pot(CI2CInterface::kPot2C); }
 
 private:
@@ -101,6 +106,7 @@ private:
     board::Acquisition m_acq;
     fs::path m_root;
     CHousekeeping* m_hk = nullptr;
+    float m_startLmv[2] = {};
 };
 
 Instrument& Inst()
@@ -124,6 +130,15 @@ public:
     }
 };
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
+
+// Before the measurement thread has made a reading a channel has none (status bit 0),
+// not a 0 that a host would take for one.
+TEST(HousekeepingPass, NoChannelHasAReadingBeforeTheFirstInterrupt)
+{
+    Instrument& inst = Inst();
+    EXPECT_EQ(inst.StartLmv(0), FLT_MAX);
+    EXPECT_EQ(inst.StartLmv(1), FLT_MAX);
+}
 
 // Auto-ranging: each pass moves one range towards the one that holds the reading.
 TEST(HousekeepingPass, APowerStepWalksToTheRightRange)
