@@ -1,5 +1,7 @@
 #include "platform/gui/Backend.h"
 
+#include "platform/gui/Surface.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -11,7 +13,7 @@ class HeadlessBackend final : public Backend
 {
 public:
     const char* Name() const override { return "headless"; }
-    void Present(const Surface&) override { ++m_frames; }
+    void Present(const Surface&, const std::vector<CRect>&) override { ++m_frames; }
     int Frames() const override { return m_frames; }
 
 private:
@@ -24,6 +26,16 @@ std::unique_ptr<Backend>& Current()
     return b;
 }
 } // namespace
+
+void Backend::PresentChanges(const Surface& frame)
+{
+    std::vector<CRect> changed;
+    {
+        std::lock_guard lk(frame.Mutex());
+        changed = m_diff.Take(frame);
+    }
+    if (!changed.empty()) Present(frame, changed);
+}
 
 void SetBackend(std::unique_ptr<Backend> backend)
 {

@@ -2,6 +2,7 @@
 // The display back end: shows the frame buffer and delivers keys. Headless (the default,
 // what tests use) keeps the frame buffer only; the desktop window (SDL2) shows it scaled
 // up and turns PC keys into front-panel keys (KeyBindings below).
+#include "platform/gui/FrameDiff.h"
 #include "platform/gui/GuiTypes.h"
 #include "platform/text/CString.h"
 
@@ -17,11 +18,19 @@ class Backend
 public:
     virtual ~Backend() = default;
     virtual const char* Name() const = 0;
-    // Called on the UI thread after each paint pass.
-    virtual void Present(const Surface& frame) = 0;
-    // Back ends with their own event queue are polled by the message loop (UI thread);
-    // they deliver keys with PostKey.
-    virtual bool NeedsPolling() const { return false; }
+    // After each paint pass (UI thread): presents what changed on the frame since it was
+    // last presented, nothing when nothing did.
+    void PresentChanges(const Surface& frame);
+    // Shows the changed rectangles of frame (never empty; the whole frame the first time).
+    // A back end that cannot show parts shows the whole frame.
+    virtual void Present(const Surface& frame, const std::vector<CRect>& changed) = 0;
+    // Back ends with an event queue of their own (the window): the message loop (UI
+    // thread) waits in WaitEvents instead of on its own queue. WaitEvents returns after
+    // one of the back end's events or a Wake (from any thread, also before the wait began);
+    // WaitEvents and Poll deliver what arrived (keys with PostKey) before they return.
+    virtual bool HasEventQueue() const { return false; }
+    virtual void WaitEvents() {}
+    virtual void Wake() {}
     virtual void Poll() {}
     // A message box shown to the user (the layer has already recorded it).
     virtual void ShowMessage(const CString& caption, const CString& text)
@@ -30,6 +39,9 @@ public:
     }
     // Frames presented so far.
     virtual int Frames() const = 0;
+
+private:
+    FrameDiff m_diff;
 };
 
 // The back end in use (headless until another is set). Set it on the UI thread.

@@ -72,6 +72,10 @@ bool g_paintWanted = false;
 std::thread::id g_ui;
 bool g_hasUi = false;
 int g_passDepth = 0;
+// The back end the message loop waits in (null while it runs or waits on g_qcv), and
+// whether it has been woken since the wait began.
+Backend* g_waitingIn = nullptr;
+bool g_wakeSent = false;
 
 void InitRoot()
 {
@@ -139,11 +143,23 @@ bool OnUi()
     return !g_hasUi || std::this_thread::get_id() == g_ui;
 }
 
+// Something for the UI thread (g_qm held): it may be waiting on g_qcv or in the back end.
+void NotifyUi()
+{
+    g_qcv.notify_all();
+    // The UI thread itself (a key from the back end's own events) is not waiting.
+    if (g_waitingIn && !g_wakeSent && !OnUi())
+    {
+        g_wakeSent = true;
+        g_waitingIn->Wake();
+    }
+}
+
 void WakeUi()
 {
     std::lock_guard lk(g_qm);
     g_paintWanted = true;
-    g_qcv.notify_all();
+    NotifyUi();
 }
 
 // Invalidates part of n in window coordinates.
@@ -504,11 +520,16 @@ int RunMessageLoop()
         Backend* b = GetBackend();
         std::unique_lock lk(g_qm);
         auto ready = [] { return !g_sent.empty() || !g_posted.empty() || g_quit || g_paintWanted; };
-        if (b && b->NeedsPolling())
+        if (b && b->HasEventQueue())
         {
-            g_qcv.wait_for(lk, std::chrono::milliseconds(10), ready);
+            // Whatever is queued from here on wakes the back end (NotifyUi).
+            if (ready()) continue;
+            g_waitingIn = b;
+            g_wakeSent = false;
             lk.unlock();
-            b->Poll();
+            b->WaitEvents();
+            lk.lock();
+            g_waitingIn = nullptr;
         }
         else
             g_qcv.wait(lk, ready);
@@ -533,7 +554,7 @@ int PumpMessages()
         }
         ++n;
     }
-    if (Backend* b = GetBackend(); b && b->NeedsPolling()) b->Poll();
+    if (Backend* b = GetBackend(); b && b->HasEventQueue()) b->Poll();
     return n;
 }
 
@@ -558,7 +579,7 @@ void RunOnUiThread(const std::function<void()>& fn)
     Sent s;
     s.fn = &fn;
     g_sent.push_back(&s);
-    g_qcv.notify_all();
+    NotifyUi();
     g_doneCv.wait(lk, [&] { return s.done; });
 }
 
@@ -569,12 +590,12 @@ void PostKey(UINT vk, bool down, UINT repeat, UINT flags)
         {nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk,
          static_cast<LPARAM>((repeat & 0xFFFF) | (static_cast<DWORD>(flags & 0xFFFF) << 16)),
          true});
-    g_qcv.notify_all();
+    NotifyUi();
 }
 
 void Present()
 {
-    if (Backend* b = GetBackend()) b->Present(*Screen());
+    if (Backend* b = GetBackend()) b->PresentChanges(*Screen());
 }
 
 void SetResourceString(UINT id, const CString& text)
@@ -614,7 +635,7 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
     s.l = l;
     std::unique_lock lk(g_qm);
     g_sent.push_back(&s);
-    g_qcv.notify_all();
+    NotifyUi();
     g_doneCv.wait(lk, [&] { return s.done; });
     return s.result;
 }
@@ -633,7 +654,7 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
     }
     std::lock_guard lk(g_qm);
     g_posted.push_back({h, msg, w, l, false});
-    g_qcv.notify_all();
+    NotifyUi();
     return TRUE;
 }
 
@@ -642,7 +663,7 @@ void PostQuitMessage(int code)
     std::lock_guard lk(g_qm);
     g_quit = true;
     g_quitCode = code;
-    g_qcv.notify_all();
+    NotifyUi();
 }
 
 BOOL IsWindow(HWND h)

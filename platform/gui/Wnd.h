@@ -274,7 +274,7 @@ void RunOnUiThread(const std::function<void()>& fn);
 // A key as the front panel delivers it: WM_KEYDOWN or WM_KEYUP posted to the window that
 // has the focus when it is handled; lParam = repeat | flags << 16.
 void PostKey(UINT vk, bool down, UINT repeat = 1, UINT flags = 0);
-// Presents the frame buffer through the back end (after each paint pass).
+// Presents what changed on the frame buffer through the back end (after each paint pass).
 void Present();
 // String resources (window titles) by ID.
 void SetResourceString(UINT id, const CString& text);

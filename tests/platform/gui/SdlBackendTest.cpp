@@ -3,7 +3,10 @@
 #include "GuiFixture.h"
 
 #include <SDL.h>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -67,5 +70,64 @@ TEST_F(GuiTest, WindowBackendShowsFramesAndTurnsPcKeysIntoPanelKeys)
     w.DestroyWindow();
     platform::gui::SetBackend(nullptr); // back to headless
     EXPECT_STREQ(platform::gui::GetBackend()->Name(), "headless");
+}
+
+TEST_F(GuiTest, TheWindowsLoopWaitsInSdlAndAKeyFromAnotherThreadEndsTheWait)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto b = platform::gui::MakeWindowBackend(1);
+    if (!b) GTEST_SKIP() << "no SDL video driver";
+    platform::gui::SetBackend(std::move(b));
+    // The loop tells (a posted message) when it runs; then it goes to wait in SDL.
+    std::mutex m;
+    std::condition_variable cv;
+    bool running = false, done = false, bounded = false;
+    struct QuitOnKey : CWnd
+    {
+        std::function<void()> onApp;
+        void OnKeyDown(UINT ch, UINT, UINT) override { PostQuitMessage(static_cast<int>(ch)); }
+        LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override
+        {
+            if (msg != WM_APP) return CWnd::WindowProc(msg, wp, lp);
+            onApp();
+            return 0;
+        }
+    } w;
+    w.onApp = [&]
+    {
+        std::lock_guard lk(m);
+        running = true;
+        cv.notify_all();
+    };
+    ASSERT_TRUE(w.Create(nullptr, L"", WS_VISIBLE, CRect(0, 0, 320, 240), nullptr, 0));
+    w.SetFocus();
+    Pump();
+    w.PostMessage(WM_APP);
+    // A bound, not a timing: a loop that is never woken is ended by a quit from SDL.
+    std::thread other(
+        [&]
+        {
+            std::unique_lock lk(m);
+            cv.wait(lk, [&] { return running; });
+            platform::gui::PostKey(VK_F5, true);
+            if (!cv.wait_for(lk, std::chrono::seconds(20), [&] { return done; }))
+            {
+                bounded = true;
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+        });
+    const int code = platform::gui::RunMessageLoop();
+    {
+        std::lock_guard lk(m);
+        done = true;
+    }
+    cv.notify_all();
+    other.join();
+    EXPECT_EQ(code, static_cast<int>(VK_F5));
+    EXPECT_FALSE(bounded) << "the key did not end the wait";
+    w.DestroyWindow();
+    platform::gui::SetBackend(nullptr);
 }
 #endif
