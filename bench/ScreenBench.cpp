@@ -1,5 +1,6 @@
-// A full refresh and paint of a screen of the shipped description, on the user-interface
-// thread and the headless back end; and the frame's start-up to its first view.
+// A full refresh and paint of every screen of the shipped description, on the
+// user-interface thread and the headless back end; and the frame's start-up to its first
+// view.
 #include "datamap/DataManager.h"
 #include "datamap/DataStore.h"
 #include "instrument/DetectorData.h"
@@ -9,6 +10,8 @@
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/RorOdaApp.h"
+#include "ui/shell/XMLReader.h"
+#include "tests/support/ShippedFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -87,20 +90,15 @@ void BM_RefreshAndPaint(benchmark::State& state)
         platform::gui::PaintNow();
     }
 }
-BENCHMARK(BM_RefreshAndPaint)
-    ->Arg(100)
-    ->Arg(110)
-    ->Arg(130)
-    ->Arg(131)
-    ->Arg(1)
-    ->Arg(99)
-    ->Arg(115)
-    ->Arg(122)
-    ->Arg(102) // bar graph with its hold read-outs
-    ->Arg(103) // linear needle
-    ->Arg(112) // buffer level and histogram
-    ->Arg(114) // download progress
-    ->Unit(benchmark::kMicrosecond);
+// Every view of the shipped description (of a two-channel instrument), in its order.
+void EveryShippedView(benchmark::internal::Benchmark* b)
+{
+    CXMLReader reader;
+    reader.LoadText(testsupport::ShippedScreens(), 2);
+    for (const auto& view : reader.GetViews())
+        b->Arg(view->GetId());
+}
+BENCHMARK(BM_RefreshAndPaint)->Apply(EveryShippedView)->Unit(benchmark::kMicrosecond);
 
 // Both channels with a head and a reading in a 2 mW range, as the home view shows them.
 void SetUpReadings()
