@@ -12,6 +12,7 @@ namespace
 class HeadlessBackend final : public Backend
 {
 public:
+    HeadlessBackend() : Backend(false) {}
     const char* Name() const override { return "headless"; }
     void Present(const Surface&, const std::vector<CRect>&) override { ++m_frames; }
     int Frames() const override { return m_frames; }
@@ -29,6 +30,12 @@ std::unique_ptr<Backend>& Current()
 
 void Backend::PresentChanges(const Surface& frame)
 {
+    if (!m_showsFrames)
+    {
+        static const std::vector<CRect> whole = {CRect(0, 0, kScreenWidth, kScreenHeight)};
+        Present(frame, whole);
+        return;
+    }
     std::vector<CRect> changed;
     {
         std::lock_guard lk(frame.Mutex());

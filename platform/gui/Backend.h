@@ -16,10 +16,12 @@ class Surface;
 class Backend
 {
 public:
+    // A back end that shows nothing (headless) is given every frame whole, uncompared.
+    explicit Backend(bool showsFrames = true) : m_showsFrames(showsFrames) {}
     virtual ~Backend() = default;
     virtual const char* Name() const = 0;
     // After each paint pass (UI thread): presents what changed on the frame since it was
-    // last presented, nothing when nothing did.
+    // last presented, nothing when nothing did (headless: the whole frame, every pass).
     void PresentChanges(const Surface& frame);
     // Shows the changed rectangles of frame (never empty; the whole frame the first time).
     // A back end that cannot show parts shows the whole frame.
@@ -41,6 +43,7 @@ public:
     virtual int Frames() const = 0;
 
 private:
+    bool m_showsFrames;
     FrameDiff m_diff;
 };
 

@@ -262,7 +262,8 @@ namespace platform::gui
 // The calling thread becomes the user-interface thread.
 void SetUiThread();
 bool IsUiThread();
-// Runs the message loop until PostQuitMessage; returns the exit code.
+// Runs the message loop until PostQuitMessage; returns the exit code. With nothing to do it
+// sleeps on its queue, or in the back end's event wait (woken by whatever is queued).
 int RunMessageLoop();
 // Handles what is pending (sent and posted messages, then painting) without waiting;
 // returns the number of messages handled. For tests and start-up.
