@@ -6,14 +6,84 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <thread>
 #include <utility>
 
 namespace
 {
-std::shared_mutex g_attachLock;
-platform::mmio::Hardware* g_hardware = nullptr;
+// The board, read on every access without a lock. Each thread marks the accesses it
+// has in progress in a slot of its own, so an access writes no line another thread
+// reads; Attach waits on the slots instead of the accesses taking a shared lock.
+std::atomic<platform::mmio::Hardware*> g_hardware{nullptr};
+
+struct alignas(64) AccessSlot
+{
+    std::atomic<unsigned> depth{0}; // accesses in progress on it (they may nest)
+    std::atomic<bool> taken{true};  // a thread has it
+    AccessSlot* next = nullptr;     // fixed once the slot is in the list
+};
+
+// Slots are never freed and the list only grows at its head, so it is walked without a
+// lock: a slot a thread gave back at its end goes to a later thread, and one used after
+// its thread gave it back (an access from a destructor at exit) is still memory that
+// Attach waits on.
+std::atomic<AccessSlot*> g_slots{nullptr};
+std::mutex g_attachLock; // one Attach at a time
+
+AccessSlot* TakeSlot()
+{
+    for (AccessSlot* slot = g_slots.load(std::memory_order_acquire); slot; slot = slot->next)
+    {
+        bool taken = false;
+        if (slot->taken.compare_exchange_strong(taken, true)) return slot;
+    }
+    auto* slot = new AccessSlot;
+    slot->next = g_slots.load(std::memory_order_relaxed);
+    while (!g_slots.compare_exchange_weak(slot->next, slot))
+    {
+    }
+    return slot;
+}
+
+// Gives the thread's slot back when the thread ends.
+struct SlotKeeper
+{
+    AccessSlot* const slot = TakeSlot();
+    ~SlotKeeper() { slot->taken.store(false, std::memory_order_release); }
+};
+
+thread_local AccessSlot* t_slot = nullptr;
+
+AccessSlot& Slot()
+{
+    if (!t_slot)
+    {
+        thread_local SlotKeeper keeper;
+        t_slot = keeper.slot;
+    }
+    return *t_slot;
+}
+
+// The board for the length of one access: Attach does not return while it runs.
+class Access
+{
+public:
+    Access() : m_slot(Slot())
+    {
+        // The mark is seen by Attach before the board is read here, or Attach's store
+        // of a new board is seen here.
+        m_slot.depth.fetch_add(1, std::memory_order_seq_cst);
+        m_hardware = g_hardware.load(std::memory_order_seq_cst);
+    }
+    ~Access() { m_slot.depth.fetch_sub(1, std::memory_order_release); }
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+    platform::mmio::Hardware* Hardware() const { return m_hardware; }
+
+private:
+    AccessSlot& m_slot;
+    platform::mmio::Hardware* m_hardware;
+};
 
 // What a lock-step driver watches without the lock: the acknowledgements, and whether
 // the registration it fired still stands.
@@ -61,14 +131,14 @@ std::map<DWORD, platform::kernel::EventSource> g_sources;
 
 DWORD Read(DWORD va, unsigned width)
 {
-    std::shared_lock lock(g_attachLock);
-    return g_hardware ? g_hardware->Read(va, width) : 0;
+    Access access;
+    return access.Hardware() ? access.Hardware()->Read(va, width) : 0;
 }
 
 void Write(DWORD va, DWORD value, unsigned width)
 {
-    std::shared_lock lock(g_attachLock);
-    if (g_hardware) g_hardware->Write(va, value, width);
+    Access access;
+    if (access.Hardware()) access.Hardware()->Write(va, value, width);
 }
 } // namespace
 
@@ -99,8 +169,8 @@ void WRITE_REGISTER_ULONG(DWORD va, DWORD value)
 
 void* MmMapIoSpace(DWORD physical, DWORD bytes, BOOL cached)
 {
-    std::shared_lock lock(g_attachLock);
-    return g_hardware ? g_hardware->Map(physical, bytes, cached != FALSE) : nullptr;
+    Access access;
+    return access.Hardware() ? access.Hardware()->Map(physical, bytes, cached != FALSE) : nullptr;
 }
 
 void MmUnmapIoSpace(void*, DWORD) {}
@@ -157,14 +227,18 @@ namespace platform::mmio
 {
 void Attach(Hardware* hardware)
 {
-    std::unique_lock lock(g_attachLock);
-    g_hardware = hardware;
+    std::lock_guard lock(g_attachLock);
+    g_hardware.store(hardware, std::memory_order_seq_cst);
+    // An access that read the old board has marked its slot by now; wait for it to end.
+    // A slot added after this look belongs to an access that reads the new board.
+    for (AccessSlot* slot = g_slots.load(std::memory_order_seq_cst); slot; slot = slot->next)
+        while (slot->depth.load(std::memory_order_seq_cst) != 0)
+            std::this_thread::yield();
 }
 
 Hardware* Attached()
 {
-    std::shared_lock lock(g_attachLock);
-    return g_hardware;
+    return g_hardware.load(std::memory_order_acquire);
 }
 
 bool RaiseInterrupt(DWORD sysIntr)

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -533,4 +537,71 @@ TEST(BoardAttach, WithoutABoardReadsAreZero)
         EXPECT_EQ(platform::mmio::Attached(), &b);
     }
     EXPECT_EQ(platform::mmio::Attached(), nullptr); // a destroyed board unplugs itself
+}
+
+// A register whose read holds until the test lets it go.
+class HeldRegister : public platform::mmio::Hardware
+{
+public:
+    DWORD Read(DWORD, unsigned) override
+    {
+        entered = true;
+        while (!letGo)
+            std::this_thread::yield();
+        return 7;
+    }
+    void Write(DWORD, DWORD, unsigned) override {}
+    void* Map(DWORD, DWORD, bool) override { return nullptr; }
+    std::atomic<bool> entered{false}, letGo{false};
+};
+
+TEST(BoardAttach, UnpluggingWaitsForTheAccessInProgress)
+{
+    HeldRegister regs;
+    platform::mmio::Attach(&regs);
+    DWORD read = 0;
+    std::thread reader([&] { read = READ_REGISTER_ULONG(0x1000); });
+    while (!regs.entered)
+        std::this_thread::yield();
+    std::atomic<bool> returned{false};
+    std::thread unplug(
+        [&]
+        {
+            platform::mmio::Attach(nullptr);
+            returned = true;
+        });
+    // Unplugged for new accesses at once, while the one in progress still runs; a thread
+    // that makes its first access now is not held up either.
+    while (platform::mmio::Attached() != nullptr)
+        std::this_thread::yield();
+    DWORD fresh = 1;
+    std::thread([&] { fresh = READ_REGISTER_ULONG(0x1000); }).join();
+    EXPECT_EQ(fresh, 0u);
+    // Attach must not return while the read runs: give a wrong one the time to.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (!returned && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_FALSE(returned);
+    regs.letGo = true;
+    reader.join();
+    unplug.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(read, 7u);
+}
+
+TEST(BoardAttach, AccessesOfEndedThreadsDoNotHoldUpAttach)
+{
+    HeldRegister regs;
+    regs.letGo = true;
+    platform::mmio::Attach(&regs);
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 4; ++k)
+            threads.emplace_back([] { EXPECT_EQ(READ_REGISTER_ULONG(0x1000), 7u); });
+        for (auto& t : threads)
+            t.join();
+    }
+    platform::mmio::Attach(nullptr);
+    EXPECT_EQ(READ_REGISTER_ULONG(0x1000), 0u);
 }
