@@ -36,6 +36,7 @@ struct Waiter
     explicit Waiter(DWORD id) : threadId(id) {}
     const DWORD threadId;
     std::atomic<bool> released{false};
+    unsigned wakeReleases = 0; // a mutex's releases when this sleeper was woken
     std::condition_variable wake;
     Waiter* prev = nullptr;
     Waiter* next = nullptr;
@@ -101,8 +102,11 @@ struct Object
     std::atomic<int> waiting{0}; // threads in a wait that blocks, for a look without the lock
 
     // mutex: taken and released without the lock; the lock guards its sleepers. The
-    // owner word has a cache line of its own: lockers poll it while the owner works.
+    // owner word and the count of releases have a cache line of their own: lockers poll
+    // them while the owner works. An unchanged count at two looks that find the mutex
+    // free tells that it stayed free between them.
     alignas(64) std::atomic<DWORD> owner{0};
+    std::atomic<unsigned> releases{0}; // written by the owner only
     alignas(64) unsigned recursion = 0; // touched by the owner only
     std::atomic<int> sleepers{0};     // waiters linked in the list
     std::atomic<bool> wakePending{false}; // a woken sleeper competes for it
@@ -345,6 +349,7 @@ void WakeMutexSleeper(Object& o)
     o.waiters.Remove(w);
     o.sleepers.fetch_sub(1);
     o.wakePending.store(true);
+    w->wakeReleases = o.releases.load(std::memory_order_relaxed);
     w->released.store(true, std::memory_order_relaxed);
     w->wake.notify_one();
 }
@@ -408,6 +413,7 @@ BOOL ReleaseMutex(HANDLE h)
     }
     if (--o->recursion > 0) return TRUE;
     // Free at once: the next locker may take it before the sleeper woken here runs.
+    o->releases.store(o->releases.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     o->owner.store(0);
     if (o->sleepers.load() > 0)
     {
@@ -559,35 +565,52 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
     }
 }
 
-// A locker that finds the mutex held polls briefly and takes it if it comes free for a
-// while (a short hold), else sleeps. A release wakes the first sleeper, which polls: it
-// takes the mutex when the owner has let it go for good (free for a while), or at the
-// owner's first release once the owner has had its turn. So a busy owner keeps the
-// mutex for a turn of work with its caches warm instead of handing it on at every
-// release, and no sleeper waits longer than a turn after its wake-up.
+// A locker that finds the mutex held polls briefly and takes it if it stays free for a
+// while (the owner let it go for good), else sleeps. A release wakes the first sleeper:
+// it takes the mutex at once if nobody has taken it since, else it polls and takes it
+// when it stays free for a while, or at the owner's first release once the owner has
+// had its turn. So a busy owner keeps the mutex for a turn of work with its caches warm
+// instead of handing it on at every release (each hand-off moves the data the holders
+// share from one processor to the other), and no sleeper waits longer than a turn after
+// its wake-up.
 constexpr auto kTurn = std::chrono::microseconds(200);
-constexpr auto kFreeFor = std::chrono::microseconds(5);
-constexpr auto kArrivalSpin = std::chrono::microseconds(10);
+constexpr auto kFreeFor = std::chrono::microseconds(10);
+constexpr auto kArrivalSpin = std::chrono::microseconds(20);
+// How often a poller looks while the mutex is held: each look takes the owner word's
+// cache line from the owner, whose next take or release then waits for it.
+constexpr auto kLookEvery = std::chrono::microseconds(20);
 
-// Polls the mutex with no lock held until it is taken (true) or the time is up. Before
-// the turn's end it looks seldom: each look takes the owner word's cache line from
-// the owner.
+// Polls the mutex with no lock held until it is taken (true) or the time is up.
 bool SpinForMutex(Object& o, DWORD me, Clock::time_point turnEnd, Clock::time_point until)
 {
     Clock::time_point freeSince = Clock::time_point::max();
+    Clock::time_point nextLook = Clock::time_point::min();
+    unsigned freeReleases = 0;
     for (;;)
     {
         const auto now = Clock::now();
-        if (o.owner.load(std::memory_order_relaxed) != 0)
-            freeSince = Clock::time_point::max();
-        else
+        if (now >= nextLook || now >= turnEnd)
         {
-            if (freeSince == Clock::time_point::max()) freeSince = now;
-            if ((now >= turnEnd || now - freeSince >= kFreeFor) && TryLockMutex(o, me))
-                return true;
+            const unsigned releases = o.releases.load(std::memory_order_relaxed);
+            if (o.owner.load(std::memory_order_relaxed) != 0)
+            {
+                freeSince = Clock::time_point::max();
+                nextLook = now + kLookEvery;
+            }
+            else
+            {
+                if (freeSince == Clock::time_point::max() || releases != freeReleases)
+                {
+                    freeSince = now;
+                    freeReleases = releases;
+                }
+                if ((now >= turnEnd || now - freeSince >= kFreeFor) && TryLockMutex(o, me))
+                    return true;
+                nextLook = freeSince + kFreeFor;
+            }
         }
         if (now >= until) return false;
-        for (int i = now < turnEnd ? 64 : 1; i > 0; --i)
+        for (int i = 16; i > 0; --i)
             platform::kernel::CpuRelax();
     }
 }
@@ -626,12 +649,15 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
             o.waiters.PushBack(&w);
         o.sleepers.fetch_add(1);
         if (woken) o.wakePending.store(false);
-        // A release that came before the count rose is seen here.
-        if (TryLockMutex(o, me))
+        // Let go before the count rose, so no release will wake this waiter: it polls
+        // again rather than take the mutex from between an owner's holds.
+        if (o.owner.load() == 0)
         {
             o.waiters.Remove(&w);
             o.sleepers.fetch_sub(1);
-            result = WAIT_OBJECT_0;
+            lock.unlock();
+            if (Clock::now() < deadline) continue;
+            if (TryLockMutex(o, me)) result = WAIT_OBJECT_0;
             break;
         }
         auto released = [&] { return w.released.load(std::memory_order_relaxed); };
@@ -646,7 +672,10 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
             o.waiters.Remove(&w);
             o.sleepers.fetch_sub(1);
         }
-        if (TryLockMutex(o, me))
+        // Free and not taken since the wake: the owner has let it go for good. Taken
+        // since, the owner is busy: this waiter's turn comes after the owner's.
+        if ((!woken || o.releases.load(std::memory_order_relaxed) == w.wakeReleases) &&
+            TryLockMutex(o, me))
         {
             result = WAIT_OBJECT_0;
             break;
