@@ -250,6 +250,8 @@ void BM_BusyPorts(benchmark::State& state)
                 [&, k]
                 {
                     CCommIO* port = e->GetPort(sources[k]);
+                    // A new thread's first pass makes what the platform keeps per thread.
+                    port->Poll();
                     ++ready;
                     while (!go.load())
                         std::this_thread::yield();
