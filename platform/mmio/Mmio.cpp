@@ -18,25 +18,18 @@ std::atomic<platform::mmio::Hardware*> g_hardware{nullptr};
 
 struct alignas(64) AccessSlot
 {
-    std::atomic<unsigned> depth{0}; // accesses in progress on it (they may nest)
+    std::atomic<unsigned> depth{0}; // the thread's accesses in progress (they may nest)
     std::atomic<bool> taken{true};  // a thread has it
     AccessSlot* next = nullptr;     // fixed once the slot is in the list
 };
 
 // Slots are never freed and the list only grows at its head, so it is walked without a
-// lock: a slot a thread gave back at its end goes to a later thread, and one used after
-// its thread gave it back (an access from a destructor at exit) is still memory that
-// Attach waits on.
+// lock; a slot a thread gave back at its end goes to a later thread.
 std::atomic<AccessSlot*> g_slots{nullptr};
 std::mutex g_attachLock; // one Attach at a time
 
-AccessSlot* TakeSlot()
+AccessSlot* NewSlot()
 {
-    for (AccessSlot* slot = g_slots.load(std::memory_order_acquire); slot; slot = slot->next)
-    {
-        bool taken = false;
-        if (slot->taken.compare_exchange_strong(taken, true)) return slot;
-    }
     auto* slot = new AccessSlot;
     slot->next = g_slots.load(std::memory_order_relaxed);
     while (!g_slots.compare_exchange_weak(slot->next, slot))
@@ -45,21 +38,45 @@ AccessSlot* TakeSlot()
     return slot;
 }
 
+AccessSlot* TakeSlot()
+{
+    for (AccessSlot* slot = g_slots.load(std::memory_order_acquire); slot; slot = slot->next)
+    {
+        bool taken = false;
+        if (slot->taken.compare_exchange_strong(taken, true)) return slot;
+    }
+    return NewSlot();
+}
+
+// A slot belongs to one thread at a time, so only that thread writes its count.
+thread_local AccessSlot* t_slot = nullptr;
+thread_local bool t_slotGivenBack = false;
+
 // Gives the thread's slot back when the thread ends.
 struct SlotKeeper
 {
     AccessSlot* const slot = TakeSlot();
-    ~SlotKeeper() { slot->taken.store(false, std::memory_order_release); }
+    ~SlotKeeper()
+    {
+        t_slot = nullptr;
+        t_slotGivenBack = true;
+        slot->taken.store(false, std::memory_order_release);
+    }
 };
-
-thread_local AccessSlot* t_slot = nullptr;
 
 AccessSlot& Slot()
 {
     if (!t_slot)
     {
-        thread_local SlotKeeper keeper;
-        t_slot = keeper.slot;
+        if (t_slotGivenBack)
+            // An access from a destructor after the thread gave its slot back: a slot
+            // of its own, never given to another thread.
+            t_slot = NewSlot();
+        else
+        {
+            thread_local SlotKeeper keeper;
+            t_slot = keeper.slot;
+        }
     }
     return *t_slot;
 }
@@ -72,10 +89,15 @@ public:
     {
         // The mark is seen by Attach before the board is read here, or Attach's store
         // of a new board is seen here.
-        m_slot.depth.fetch_add(1, std::memory_order_seq_cst);
+        m_slot.depth.store(m_slot.depth.load(std::memory_order_relaxed) + 1,
+                           std::memory_order_seq_cst);
         m_hardware = g_hardware.load(std::memory_order_seq_cst);
     }
-    ~Access() { m_slot.depth.fetch_sub(1, std::memory_order_release); }
+    ~Access()
+    {
+        m_slot.depth.store(m_slot.depth.load(std::memory_order_relaxed) - 1,
+                           std::memory_order_release);
+    }
     Access(const Access&) = delete;
     Access& operator=(const Access&) = delete;
     platform::mmio::Hardware* Hardware() const { return m_hardware; }

@@ -605,3 +605,34 @@ TEST(BoardAttach, AccessesOfEndedThreadsDoNotHoldUpAttach)
     platform::mmio::Attach(nullptr);
     EXPECT_EQ(READ_REGISTER_ULONG(0x1000), 0u);
 }
+
+// Reads a register when its thread ends, after the thread's other per-thread state.
+struct ReadAtThreadEnd
+{
+    std::atomic<DWORD>* into = nullptr;
+    ~ReadAtThreadEnd()
+    {
+        if (into) *into = READ_REGISTER_ULONG(0x1000);
+    }
+};
+
+TEST(BoardAttach, AnAccessAtThreadEndIsServedAndWaitedFor)
+{
+    HeldRegister regs;
+    regs.letGo = true;
+    platform::mmio::Attach(&regs);
+    std::atomic<DWORD> late{0};
+    std::thread(
+        [&]
+        {
+            // Made before the thread's first access, so it ends after what that made.
+            thread_local ReadAtThreadEnd atEnd;
+            atEnd.into = &late;
+            EXPECT_EQ(READ_REGISTER_ULONG(0x1000), 7u);
+        })
+        .join();
+    EXPECT_EQ(late.load(), 7u);
+    // The slots of ended threads hold nothing up.
+    platform::mmio::Attach(nullptr);
+    EXPECT_EQ(READ_REGISTER_ULONG(0x1000), 0u);
+}
