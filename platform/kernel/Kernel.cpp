@@ -570,10 +570,11 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
 // it takes the mutex at once if nobody has taken it since, else it polls and takes it
 // when it stays free for a while, or at the owner's first release once the owner has
 // had its turn. So a busy owner keeps the mutex for a turn of work with its caches warm
-// instead of handing it on at every release (each hand-off moves the data the holders
-// share from one processor to the other), and no sleeper waits longer than a turn after
-// its wake-up.
-constexpr auto kTurn = std::chrono::microseconds(200);
+// instead of handing it on at every release, and no sleeper waits longer than a turn
+// after its wake-up. Each hand-off moves the data the holders share from one processor
+// to the other (the command path's pools alone, cycled first in, first out, are some
+// hundred objects), up to a hundred microseconds of misses: a turn is long beside that.
+constexpr auto kTurn = std::chrono::microseconds(1000);
 constexpr auto kFreeFor = std::chrono::microseconds(10);
 constexpr auto kArrivalSpin = std::chrono::microseconds(20);
 // How often a poller looks while the mutex is held: each look takes the owner word's
