@@ -185,10 +185,15 @@ CAmplifierData::CAmplifierData(BYTE channel, BOOL bReadEEPROM) : m_channel(chann
 
 // ---- identity ------------------------------------------------------------------
 
+// A text the identity can hold: no item separator, one line the EEPROM text can take.
+bool CAmplifierData::IsIdentityText(const CString& s)
+{
+    return s.Find(L':') < 0 && s.Find(L';') < 0 && settingsfile::IsLineValue(s, kEepromTextMax);
+}
+
 BOOL CAmplifierData::SetText(CString& field, const CString& s)
 {
-    if (s.Find(L':') >= 0 || s.Find(L';') >= 0) return FALSE;
-    if (!settingsfile::IsLineValue(s, kEepromTextMax)) return FALSE;
+    if (!IsIdentityText(s)) return FALSE;
     const std::size_t budget = TextBudget();
     std::lock_guard<std::mutex> l(m_textLock);
     const std::size_t used = Narrow(m_partNumber).size() + Narrow(m_revNumber).size() +
@@ -248,19 +253,27 @@ double CAmplifierData::ParseDouble(const CString& text)
 
 void CAmplifierData::SetVoltAmpGain(const CString& t, int r)
 {
-    m_voltGain[r] = ParseDouble(t);
+    const double v = ParseDouble(t);
+    std::lock_guard<std::mutex> l(m_numbersLock);
+    m_voltGain[r] = v;
 }
 void CAmplifierData::SetVoltAmpOffset(const CString& t, int r)
 {
-    m_voltOffset[r] = ParseDouble(t);
+    const double v = ParseDouble(t);
+    std::lock_guard<std::mutex> l(m_numbersLock);
+    m_voltOffset[r] = v;
 }
 void CAmplifierData::SetCurrAmpGain(const CString& t, int r)
 {
-    m_currGain[r] = ParseDouble(t);
+    const double v = ParseDouble(t);
+    std::lock_guard<std::mutex> l(m_numbersLock);
+    m_currGain[r] = v;
 }
 void CAmplifierData::SetCurrAmpOffset(const CString& t, int r)
 {
-    m_currOffset[r] = ParseDouble(t);
+    const double v = ParseDouble(t);
+    std::lock_guard<std::mutex> l(m_numbersLock);
+    m_currOffset[r] = v;
 }
 void CAmplifierData::SetPlsCalGain(const CString& t)
 {
@@ -462,23 +475,42 @@ std::string CAmplifierData::ComposeSection() const
     line("Rev. Number", Narrow(GetRevNumber()));
     line("Ser. Number", Narrow(GetSerNumber()));
     line("Cal. Date", Narrow(GetCalDate()));
-    std::lock_guard<std::mutex> numbers(m_numbersLock);
+    // One calibration, copied under the lock and written out after it.
+    BYTE inputOffset[2][3], outputOffset[4];
+    double plsCalGain, voltGain[kRanges], voltOffset[kRanges], currGain[kRanges],
+        currOffset[kRanges];
+    {
+        std::lock_guard<std::mutex> numbers(m_numbersLock);
+        for (int g = 0; g < 2; ++g)
+            for (int i = 0; i < 3; ++i)
+                inputOffset[g][i] = m_inputOffset[g][i];
+        for (int i = 0; i < 4; ++i)
+            outputOffset[i] = m_outputOffset[i];
+        plsCalGain = m_plsCalGain;
+        for (int r = 0; r < kRanges; ++r)
+        {
+            voltGain[r] = m_voltGain[r];
+            voltOffset[r] = m_voltOffset[r];
+            currGain[r] = m_currGain[r];
+            currOffset[r] = m_currOffset[r];
+        }
+    }
     for (int i = 0; i < 3; ++i)
-        line("IAmp Input Offset " + std::to_string(i), std::to_string(m_inputOffset[0][i]));
+        line("IAmp Input Offset " + std::to_string(i), std::to_string(inputOffset[0][i]));
     for (int i = 0; i < 3; ++i)
-        line("VAmp Input Offset " + std::to_string(i), std::to_string(m_inputOffset[1][i]));
+        line("VAmp Input Offset " + std::to_string(i), std::to_string(inputOffset[1][i]));
     for (int i = 0; i < 4; ++i)
-        line("Output Offset " + std::to_string(i), std::to_string(m_outputOffset[i]));
-    line("Pls. Cal. Gain", E6(m_plsCalGain));
+        line("Output Offset " + std::to_string(i), std::to_string(outputOffset[i]));
+    line("Pls. Cal. Gain", E6(plsCalGain));
     for (int r = 0; r < kRanges; ++r)
     {
-        line("Volt. Amp. Gain " + std::to_string(r), E6(m_voltGain[r]));
-        line("Volt. Amp. Offset " + std::to_string(r), E6(m_voltOffset[r]));
+        line("Volt. Amp. Gain " + std::to_string(r), E6(voltGain[r]));
+        line("Volt. Amp. Offset " + std::to_string(r), E6(voltOffset[r]));
     }
     for (int r = 0; r < kRanges; ++r)
     {
-        line("Curr. Amp. Gain " + std::to_string(r), E6(m_currGain[r]));
-        line("Curr. Amp. Offset " + std::to_string(r), E6(m_currOffset[r]));
+        line("Curr. Amp. Gain " + std::to_string(r), E6(currGain[r]));
+        line("Curr. Amp. Offset " + std::to_string(r), E6(currOffset[r]));
     }
     return t;
 }
@@ -516,7 +548,7 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
     // The values by position (the keys are not compared), all checked before any is
     // stored: a section that is not whole changes nothing.
     const auto lines = SectionLines();
-    std::vector<std::string_view> values;
+    std::vector<CString> texts;
     std::vector<long> trims;
     std::vector<double> reals;
     for (const SectionLine& want : lines)
@@ -530,11 +562,9 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
         const std::string_view value = line.substr(tab + 1);
         if (want.kind == Kind::Text)
         {
-            const CString v(cp1252::ToWide(value));
-            if (v.Find(L':') >= 0 || v.Find(L';') >= 0 ||
-                !settingsfile::IsLineValue(v, kEepromTextMax))
-                return FALSE;
-            values.push_back(value);
+            CString v(cp1252::ToWide(value));
+            if (!IsIdentityText(v)) return FALSE;
+            texts.push_back(std::move(v));
         }
         else if (want.kind == Kind::Trim)
         {
@@ -550,12 +580,21 @@ BOOL CAmplifierData::RstrStngsFromFlsh(const char* text)
         }
     }
 
+    // The four texts must fit the EEPROM text together, whatever the record held before.
+    std::size_t textBytes = 0;
+    for (const CString& text : texts)
+        textBytes += Narrow(text).size();
+    if (textBytes > TextBudget()) return FALSE;
+
     // A whole load under the numbers lock: a reading or a saved section never mixes two.
     std::lock_guard<std::mutex> numbers(m_numbersLock);
-    SetPartNumber(CString(cp1252::ToWide(values[0])));
-    SetRevNumber(CString(cp1252::ToWide(values[1])));
-    SetSerNumber(CString(cp1252::ToWide(values[2])));
-    SetCalDate(CString(cp1252::ToWide(values[3])));
+    {
+        std::lock_guard<std::mutex> l(m_textLock);
+        m_partNumber = texts[0];
+        m_revNumber = texts[1];
+        m_serNumber = texts[2];
+        m_calDate = texts[3];
+    }
     for (std::size_t trim = 0; trim < trims.size(); ++trim)
     {
         const BYTE b = static_cast<BYTE>(trims[trim]); // the low 8 bits

@@ -103,6 +103,7 @@ private:
     // What the four identity texts may take together in the EEPROM text.
     std::size_t TextBudget() const;
     void SetDefaults();
+    static bool IsIdentityText(const CString& s);
     BOOL SetText(CString& field, const CString& s);
 
     BYTE m_channel;

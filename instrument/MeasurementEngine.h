@@ -93,8 +93,7 @@ private:
     void DeliverPeakToPeak(Pass& p, const Sample& last);
     void FindPulses(Pass& p, bool single);
 
-    // Singletons taken once: their GetInstance is not free (the data manager's takes a
-    // named mutex on every call).
+    // Singletons taken once, so that a pass does not look each one up again.
     CDataManager* m_dm = nullptr;
     CFPGAInterface* m_fpga = nullptr;
     HANDLE m_thread = nullptr;

@@ -426,6 +426,42 @@ TEST_F(AmplifierSection, SeparatorInAFileTextIsRefused)
 
 }
 
+// The four identity texts share one budget in the EEPROM text. A section is judged by
+// its own four texts, not by what the record held before, and is taken whole or not at all.
+TEST_F(AmplifierSection, IdentityTextsAreJudgedTogether)
+{
+    std::size_t budget = 0;
+    {
+        CAmplifierData probe(0, FALSE);
+        while (probe.SetPartNumber(CString(std::wstring(budget + 1, L'x').c_str())))
+            ++budget;
+    }
+    ASSERT_GT(budget, 30u);
+    auto withPartNumber = [&](const std::string& part)
+    {
+        std::string s = src.ComposeSection();
+        const std::string from = "Part Number:\t12345678\r\n";
+        s.replace(s.find(from), from.size(), "Part Number:\t" + part + "\r\n");
+        return s;
+    };
+    // Room for it beside the section's other texts, though not beside the old date.
+    const std::string longPart(budget - 20, 'P');
+    CAmplifierData b(0, FALSE);
+    ASSERT_TRUE(b.SetCalDate(CString(std::wstring(budget - 8, L'd').c_str())));
+    EXPECT_TRUE(b.RstrStngsFromFlsh(withPartNumber(longPart).c_str()));
+    EXPECT_EQ(Narrow(b.GetPartNumber()), longPart);
+    EXPECT_EQ(b.GetCalDate(), src.GetCalDate());
+    EXPECT_DOUBLE_EQ(b.GetCurrAmpGain(7), src.GetCurrAmpGain(7));
+
+    // Too long beside the section's own texts: nothing is taken.
+    CAmplifierData c(0, FALSE);
+    c.SetSerNumber(CString(L"OLD"));
+    EXPECT_FALSE(c.RstrStngsFromFlsh(withPartNumber(std::string(budget, 'P')).c_str()));
+    EXPECT_EQ(c.GetSerNumber(), CString(L"OLD"));
+    EXPECT_TRUE(c.GetPartNumber().IsEmpty());
+    EXPECT_DOUBLE_EQ(c.GetCurrAmpGain(7), 0.0);
+}
+
 TEST(AmplifierInstance, OnePerChannel)
 {
     BoardEeproms ee;
