@@ -629,7 +629,8 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
                                            : Clock::now() + std::chrono::milliseconds(milliseconds);
     o.waiting.fetch_add(1, std::memory_order_release);
     DWORD result = WAIT_TIMEOUT;
-    bool woken = false;
+    bool woken = false;       // a release woke this waiter: its turn runs from wokenAt
+    bool holdsWake = false;   // and no other sleeper is woken until it lets the wake go
     Clock::time_point wokenAt;
     for (;;)
     {
@@ -649,7 +650,8 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
         else
             o.waiters.PushBack(&w);
         o.sleepers.fetch_add(1);
-        if (woken) o.wakePending.store(false);
+        if (holdsWake) o.wakePending.store(false);
+        holdsWake = false;
         // Let go before the count rose, so no release will wake this waiter: it polls
         // again rather than take the mutex from between an owner's holds.
         if (o.owner.load() == 0)
@@ -666,7 +668,7 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
             w.wake.wait(lock, released);
         else
             w.wake.wait_until(lock, deadline, released);
-        woken = w.released.load(std::memory_order_relaxed);
+        woken = holdsWake = w.released.load(std::memory_order_relaxed);
         wokenAt = Clock::now();
         if (!woken)
         {
@@ -685,12 +687,12 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
         {
             // A wake this waiter took, or a release it let pass while it polled, goes
             // on to the next sleeper.
-            if (woken) o.wakePending.store(false);
+            if (holdsWake) o.wakePending.store(false);
             WakeMutexSleeper(o);
             break;
         }
     }
-    if (result == WAIT_OBJECT_0 && woken) o.wakePending.store(false);
+    if (result == WAIT_OBJECT_0 && holdsWake) o.wakePending.store(false);
     o.waiting.fetch_sub(1, std::memory_order_relaxed);
     return result;
 }
