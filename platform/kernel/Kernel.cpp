@@ -107,6 +107,7 @@ struct Object
     // free tells that it stayed free between them.
     alignas(64) std::atomic<DWORD> owner{0};
     std::atomic<unsigned> releases{0}; // written by the owner only
+    std::atomic<int> ownerPriority{0}; // the owner's when it took the mutex
     alignas(64) unsigned recursion = 0; // touched by the owner only
     std::atomic<int> sleepers{0};     // waiters linked in the list
     std::atomic<bool> wakePending{false}; // a woken sleeper competes for it
@@ -300,6 +301,8 @@ bool TryLockMutex(Object& o, DWORD me)
     }
     if (current != 0 || !o.owner.compare_exchange_strong(current, me)) return false;
     o.recursion = 1;
+    o.ownerPriority.store(Self()->priority.load(std::memory_order_relaxed),
+                          std::memory_order_relaxed);
     return true;
 }
 
@@ -390,6 +393,7 @@ HANDLE CreateMutex(void*, BOOL initialOwner, const wchar_t* name)
                             {
                                 o.owner.store(me);
                                 o.recursion = 1;
+                                o.ownerPriority.store(Self()->priority.load());
                             }
                         });
 }
@@ -571,7 +575,8 @@ DWORD Block(Object& o, std::unique_lock<std::mutex>& lock, DWORD me, DWORD milli
 // when it stays free for a while, or at the owner's first release once the owner has
 // had its turn. So a busy owner keeps the mutex for a turn of work with its caches warm
 // instead of handing it on at every release, and no sleeper waits longer than a turn
-// after its wake-up. Each hand-off moves the data the holders share from one processor
+// after its wake-up. A waiter of a higher priority than the owner's has no turn to wait
+// for: it takes the mutex at the first release it sees. Each hand-off moves the data the holders share from one processor
 // to the other (the command path's pools alone, cycled first in, first out, are some
 // hundred objects), up to a hundred microseconds of misses: a turn is long beside that.
 constexpr auto kTurn = std::chrono::microseconds(1000);
@@ -628,15 +633,20 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
                                            ? Clock::time_point::max()
                                            : Clock::now() + std::chrono::milliseconds(milliseconds);
     o.waiting.fetch_add(1, std::memory_order_release);
+    const int priority = Self()->priority.load(std::memory_order_relaxed);
+    // Lower numbers are higher priorities.
+    auto outranksOwner = [&] { return priority < o.ownerPriority.load(std::memory_order_relaxed); };
     DWORD result = WAIT_TIMEOUT;
     bool woken = false;       // a release woke this waiter: its turn runs from wokenAt
     bool holdsWake = false;   // and no other sleeper is woken until it lets the wake go
     Clock::time_point wokenAt;
     for (;;)
     {
+        const bool urgent = outranksOwner();
         const bool taken =
-            woken ? SpinForMutex(o, me, wokenAt + kTurn, std::min(deadline, wokenAt + 2 * kTurn))
-                  : SpinForMutex(o, me, Clock::time_point::max(),
+            woken ? SpinForMutex(o, me, urgent ? wokenAt : wokenAt + kTurn,
+                                 std::min(deadline, wokenAt + 2 * kTurn))
+                  : SpinForMutex(o, me, urgent ? Clock::time_point::min() : Clock::time_point::max(),
                                  std::min(deadline, Clock::now() + kArrivalSpin));
         if (taken)
         {
@@ -677,7 +687,8 @@ DWORD WaitMutex(Object& o, DWORD me, DWORD milliseconds)
         }
         // Free and not taken since the wake: the owner has let it go for good. Taken
         // since, the owner is busy: this waiter's turn comes after the owner's.
-        if ((!woken || o.releases.load(std::memory_order_relaxed) == w.wakeReleases) &&
+        if ((!woken || o.releases.load(std::memory_order_relaxed) == w.wakeReleases ||
+             outranksOwner()) &&
             TryLockMutex(o, me))
         {
             result = WAIT_OBJECT_0;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -509,6 +510,54 @@ TEST(Mutex, ABusyOwnerLetsASleeperIn)
     EXPECT_EQ(WAIT_OBJECT_0, Join(t));
     EXPECT_GT(rounds, 0);
     CloseHandle(m);
+}
+
+// Rounds a busy owner (normal priority, taking the mutex again at once) makes from its
+// first release, which wakes a waiter of the given kernel priority asleep on the mutex,
+// until that waiter has it.
+long BusyOwnerRoundsBeforeWaiterGetsIt(int priority)
+{
+    HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> got{false};
+    HANDLE t = Start(
+        [&]
+        {
+            CeSetThreadPriority(GetCurrentThread(), priority);
+            tid = static_cast<pid_t>(::gettid());
+            DWORD r = WaitForSingleObject(m, INFINITE);
+            got = true;
+            ReleaseMutex(m);
+            return r;
+        });
+    AwaitWaiters(m, 1);
+    while (tid == 0 || !Blocked(tid))
+        std::this_thread::yield();
+    long rounds = 0;
+    while (!got)
+    {
+        ReleaseMutex(m);
+        WaitForSingleObject(m, INFINITE);
+        ++rounds;
+    }
+    ReleaseMutex(m);
+    EXPECT_EQ(WAIT_OBJECT_0, Join(t));
+    CloseHandle(m);
+    return rounds;
+}
+
+// A waiter of a higher priority than a busy owner does not wait for the owner's turn to
+// end; one of the same priority does. Compared as rounds, the best of several tries
+// against the worst, so that neither the machine's speed nor a preempted thread decides.
+TEST(Mutex, AHigherPriorityWaiterDoesNotWaitForTheOwnersTurn)
+{
+    long urgent = LONG_MAX, same = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        urgent = std::min(urgent, BusyOwnerRoundsBeforeWaiterGetsIt(248 + THREAD_PRIORITY_HIGHEST));
+        same = std::max(same, BusyOwnerRoundsBeforeWaiterGetsIt(248 + THREAD_PRIORITY_NORMAL));
+    }
+    EXPECT_LT(urgent * 4, same) << "higher priority " << urgent << ", same " << same;
 }
 
 // A timed wait on a held mutex ends on time; a wait that ends so does not keep the
