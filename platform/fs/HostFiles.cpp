@@ -3,6 +3,7 @@
 #include "platform/fs/FsInternal.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,9 +79,16 @@ int OpenFolders(const stdfs::path& root, const std::vector<std::string>& parts, 
 // Only a regular file: anything else (a FIFO, a device, a socket) is refused as a link is.
 int CheckedRegular(int fd)
 {
-    struct stat st;
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode))
     {
         ::close(fd);
         errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
@@ -130,9 +138,18 @@ std::optional<std::string> ReadHostFile(const std::filesystem::path& file, std::
     if (fd.fd < 0)
     {
         if (why)
-            *why = errno == ENOENT
-                       ? std::string()
-                       : file.string() + ": refused, not a regular file (a link, a FIFO or a device)";
+        {
+            const int error = errno;
+            if (error == ENOENT)
+                *why = std::string();
+            else if (error == ELOOP || error == ENOTDIR || error == EISDIR) // ENOTDIR: a linked folder
+                *why = file.string() + ": refused, not a regular file (a link, a FIFO or a device)";
+            else if (error == EACCES) // a special file, or one this user may not read
+                *why = file.string() +
+                       ": refused, not a regular file (a link, a FIFO or a device) or not readable";
+            else
+                *why = file.string() + ": " + std::strerror(error);
+        }
         return std::nullopt;
     }
     auto tooLarge = [&]
