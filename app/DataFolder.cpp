@@ -56,8 +56,9 @@ bool LockDataFolder(const fs::path& dir, std::string& err)
     };
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
+        const bool special = fd >= 0 || errno == ELOOP;
         err = "cannot lock the data folder " + dir.string() + ": " + file.string() +
-              " is not a file of its own";
+              (special ? " is not a file of its own" : std::string(": ") + std::strerror(errno));
         if (fd >= 0) ::close(fd);
         return false;
     }
