@@ -191,7 +191,7 @@ int main(int argc, char** argv)
         return failStart(opts.boardFile + ": " + e.what());
     }
     // The bench follows the file while the program runs.
-    static board::BoardWatch watch(theBoard, acquisition, opts.boardFile);
+    static board::BoardWatch watch(theBoard, acquisition, opts.boardFile, boardText);
     std::printf("ze6173app: data folder %s\n", opts.dataDir.c_str());
 
     std::signal(SIGINT, OnStopSignal);
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     if (!portsMade)
     {
         RemoveLinks();
-        return Fail(err);
+        return failStart(err);
     }
     // Front-panel keys by name, beside the window's.
     static platform::gui::KeyFifo keys;

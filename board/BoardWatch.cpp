@@ -19,18 +19,29 @@ void Say(const std::string& path, const std::string& what)
 }
 } // namespace
 
-BoardWatch::BoardWatch(Board& board, Acquisition& acquisition, std::string path)
+BoardWatch::BoardWatch(Board& board, Acquisition& acquisition, std::string path,
+                       const std::optional<std::string>& builtFrom)
     : m_board(board), m_acquisition(acquisition), m_path(std::move(path))
 {
     m_stamp = StampOf(m_path);
+    std::optional<std::string> now;
     try
     {
-        m_bench = Read();
+        now = ReadBoardConfigFile(m_path);
     }
     catch (const std::exception&)
     {
-        // Changed since the board was built from it: the next good file applies whole.
     }
+    try
+    {
+        if (const auto& from = builtFrom ? builtFrom : now) m_bench = Parse(*from);
+    }
+    catch (const std::exception&)
+    {
+        // Not the file the board was built from: the next good file applies whole.
+    }
+    // Changed (or unreadable) since the board was built: the first look reads it.
+    if (!now || (builtFrom && *now != *builtFrom)) m_stamp = Stamp{};
     m_bench.config.analogBoards = m_board.Config().analogBoards;
     m_bench.config.fpgaVersion = m_board.Config().fpgaVersion;
 }
@@ -56,7 +67,11 @@ BoardWatch::Stamp BoardWatch::StampOf(const std::string& path)
 
 BoardWatch::Bench BoardWatch::Read() const
 {
-    const std::string text = ReadBoardConfigFile(m_path);
+    return Parse(ReadBoardConfigFile(m_path));
+}
+
+BoardWatch::Bench BoardWatch::Parse(const std::string& text) const
+{
     Bench b;
     b.config = ParseBoardConfig(text);
     b.inputs = Acquisition::ParseInputs(text);
@@ -84,7 +99,7 @@ unsigned BoardWatch::LooksBeforePlug() const
 bool BoardWatch::Poll()
 {
     std::lock_guard lock(m_lock);
-    std::vector<std::string> done;
+    std::vector<std::string> done, refused;
     const Stamp stamp = StampOf(m_path);
     const bool changed = !(stamp == m_stamp);
     if (changed)
@@ -94,7 +109,7 @@ bool BoardWatch::Poll()
         {
             const Bench next = Read();
             auto hold = m_board.HoldInterrupts();
-            Apply(next, done);
+            Apply(next, done, refused);
         }
         catch (const std::exception& e)
         {
@@ -106,6 +121,9 @@ bool BoardWatch::Poll()
         auto hold = m_board.HoldInterrupts();
         PlugWaiting(done);
     }
+    // Said once the interrupts run again.
+    for (const std::string& why : refused)
+        Say(m_path, why);
     if (!done.empty())
     {
         std::string line = "applied";
@@ -116,15 +134,16 @@ bool BoardWatch::Poll()
     return changed;
 }
 
-void BoardWatch::Apply(const Bench& next, std::vector<std::string>& done)
+void BoardWatch::Apply(const Bench& next, std::vector<std::string>& done,
+                       std::vector<std::string>& refused)
 {
     const BoardConfig& fitted = m_board.Config();
     if (next.config.analogBoards != fitted.analogBoards)
-        Say(m_path, "\"analogBoards\" cannot change while the board runs; it stays " +
-                        std::to_string(fitted.analogBoards));
+        refused.push_back("\"analogBoards\" cannot change while the board runs; it stays " +
+                          std::to_string(fitted.analogBoards));
     if (next.config.fpgaVersion != fitted.fpgaVersion)
-        Say(m_path, "\"fpgaVersion\" cannot change while the board runs; it stays " +
-                        std::to_string(fitted.fpgaVersion));
+        refused.push_back("\"fpgaVersion\" cannot change while the board runs; it stays " +
+                          std::to_string(fitted.fpgaVersion));
     for (int ch = 0; ch < 2; ++ch)
     {
         const std::string name = kChannel[ch];

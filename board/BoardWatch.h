@@ -19,8 +19,10 @@ class BoardWatch
 public:
     static constexpr int kPollMs = 250;
 
-    // Takes the file as it is now for what the board was built from.
-    BoardWatch(Board& board, Acquisition& acquisition, std::string path);
+    // builtFrom: the file's text the board was built from; without it, the file as it is
+    // now. An edit made since the board was built applies at the first look.
+    BoardWatch(Board& board, Acquisition& acquisition, std::string path,
+               const std::optional<std::string>& builtFrom = std::nullopt);
     ~BoardWatch(); // stops the thread
     BoardWatch(const BoardWatch&) = delete;
     BoardWatch& operator=(const BoardWatch&) = delete;
@@ -60,8 +62,11 @@ private:
     };
 
     static Stamp StampOf(const std::string& path);
-    Bench Read() const; // throws ConfigError
-    void Apply(const Bench& next, std::vector<std::string>& done);
+    Bench Parse(const std::string& text) const; // throws ConfigError
+    Bench Read() const;                         // the same, of the file
+    // What changed; what a running board cannot change goes to refused.
+    void Apply(const Bench& next, std::vector<std::string>& done,
+               std::vector<std::string>& refused);
     void PlugWaiting(std::vector<std::string>& done);
 
     Board& m_board;

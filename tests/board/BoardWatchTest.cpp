@@ -239,3 +239,24 @@ TEST_F(BoardWatchTest, AMissingFileOrAFifoInItsPlaceIsSaidOnceAndNeverBlocks)
     EXPECT_TRUE(board->HeadPlugged(0) && board->HeadPlugged(1));
 }
 } // namespace
+
+// A watch told the text the board was built from: a file edited before the watch took
+// over applies at the first look, with only what changed; an unedited one is not read.
+TEST_F(BoardWatchTest, AnEditBeforeTheWatchStartsAppliesAtTheFirstLook)
+{
+    watch.reset();
+    BoardWatch same(*board, *acq, path, std::string(kStart));
+    EXPECT_FALSE(same.Poll());
+
+    const std::vector<std::uint8_t> headA = HeadImage(0);
+    Write(R"({"channels": [
+      {"head": {"family": 1}, "light": {"power": 0.003, "wavelength": 633}},
+      {"head": {"family": 2}, "light": {"power": 0.5, "wavelength": 1064, "frequency": 1000}}]})");
+    platform::debug::Capture cap;
+    BoardWatch edited(*board, *acq, path, std::string(kStart));
+    EXPECT_TRUE(edited.Poll());
+    EXPECT_EQ(board->GetLight(0), (Light{0.003, 633, 0}));
+    EXPECT_TRUE(cap.Contains(L"applied: channel A light"));
+    EXPECT_FALSE(cap.Contains(L"head pulled")); // the heads are the ones the board has
+    EXPECT_EQ(HeadImage(0), headA);
+}
