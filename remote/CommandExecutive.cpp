@@ -137,7 +137,7 @@ void CCommandExecutive::SubmitText(std::wstring_view text, int source)
     raw->SetPort(source);
     raw->SetLast(TRUE);
     Enqueue(raw);
-    RunQueue();
+    ProcessQueue();
     ReleaseMutex(m_queueLock);
 }
 
@@ -147,13 +147,6 @@ void CCommandExecutive::Enqueue(CRawCommand* raw)
 }
 
 void CCommandExecutive::ProcessQueue()
-{
-    WaitForSingleObject(m_queueLock, INFINITE);
-    RunQueue();
-    ReleaseMutex(m_queueLock);
-}
-
-void CCommandExecutive::RunQueue()
 {
     bool first = true;
     // A body may submit a line of its own (the lock is recursive): its pieces join the

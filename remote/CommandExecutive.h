@@ -64,10 +64,6 @@ public:
     void Lock();
     void Unlock();
 
-    void Enqueue(CRawCommand* raw);
-    // Runs the queued commands under the queue lock.
-    void ProcessQueue();
-
     void AddCommand(const CString& path, CCommand* command);
     // Never null: the bad command when nothing matches.
     CCommand* FindCommand(CRawCommand* raw);
@@ -85,7 +81,10 @@ public:
 private:
     CCommandExecutive();
     void BuildTree();
-    void RunQueue(); // the queue lock held
+    // Submit's steps, run with the queue lock held: the raw-command pool and the queue
+    // are touched by one thread at a time.
+    void Enqueue(CRawCommand* raw);
+    void ProcessQueue();
 
     CFolderElement* m_root = nullptr;
     CCommand* m_bad = nullptr;
