@@ -44,13 +44,10 @@ private:
     EKind m_kind = EKind::Other;
 };
 
-// Orders names as exact text and finds them by a view of a line as well.
+// Orders names as exact text.
 struct PathNameLess
 {
-    using is_transparent = void;
     bool operator()(const CString& a, const CString& b) const { return a.str() < b.str(); }
-    bool operator()(const CString& a, std::wstring_view b) const { return a.str() < b; }
-    bool operator()(std::wstring_view a, const CString& b) const { return a < b.str(); }
 };
 
 class CFolderElement : public CPathElement
