@@ -11,10 +11,12 @@ namespace platform::gui
 {
 namespace
 {
-constexpr int kMaxSide = 8192;
-// Composed frames cost a screen each: a bound on their pixels keeps a file small in bytes
-// from taking the memory of many large pictures.
-constexpr size_t kMaxFramePixels = size_t{64} << 20;
+// A logical screen or image wider or higher than this is no picture for a 320x240 display.
+constexpr int kMaxSide = 1024;
+// The canvas, the copy kept for "restore to previous" and every composed frame cost a screen
+// each: a bound on their pixels keeps a file small in bytes from taking the memory of many
+// large pictures.
+constexpr size_t kMaxPixels = size_t{8} << 20;
 constexpr int kMaxCodes = 4096;
 
 class Reader
@@ -61,85 +63,6 @@ bool ReadPalette(Reader& r, int entries, std::vector<COLORREF>* out)
     return true;
 }
 
-// Variable-length LZW codes of a GIF image into colour indices; a stream that ends early
-// leaves the rest of the pixels at index 0.
-std::vector<std::uint8_t> Decompress(const std::vector<std::uint8_t>& in, int minSize,
-                                     size_t pixels)
-{
-    std::vector<std::uint8_t> out;
-    out.reserve(pixels);
-    const int clear = 1 << minSize, end = clear + 1;
-    std::uint16_t prefix[kMaxCodes];
-    std::uint8_t suffix[kMaxCodes];
-    std::uint8_t stack[kMaxCodes + 1];
-    for (int i = 0; i < clear; ++i)
-        prefix[i] = 0, suffix[i] = static_cast<std::uint8_t>(i);
-    int size = minSize + 1, next = clear + 2, prev = -1;
-    std::uint8_t first = 0;
-    std::uint32_t bits = 0;
-    int held = 0;
-    size_t pos = 0;
-    while (out.size() < pixels)
-    {
-        while (held < size && pos < in.size())
-        {
-            bits |= static_cast<std::uint32_t>(in[pos++]) << held;
-            held += 8;
-        }
-        if (held < size) break;
-        int code = static_cast<int>(bits & ((1u << size) - 1));
-        bits >>= size;
-        held -= size;
-        if (code == clear)
-        {
-            size = minSize + 1, next = clear + 2, prev = -1;
-            continue;
-        }
-        if (code == end) break;
-        if (prev < 0)
-        {
-            if (code >= clear) break; // a first code must be a colour
-            first = static_cast<std::uint8_t>(code);
-            out.push_back(first);
-            prev = code;
-            continue;
-        }
-        const int in_code = code;
-        int depth = 0;
-        if (code >= next)
-        {
-            if (code > next) break; // not yet defined
-            stack[depth++] = first;
-            code = prev;
-        }
-        while (code > end)
-        {
-            stack[depth++] = suffix[code];
-            code = prefix[code];
-        }
-        first = suffix[code];
-        stack[depth++] = first;
-        while (depth > 0 && out.size() < pixels)
-            out.push_back(stack[--depth]);
-        if (next < kMaxCodes)
-        {
-            prefix[next] = static_cast<std::uint16_t>(prev);
-            suffix[next] = first;
-            if (++next == (1 << size) && size < 12) ++size;
-        }
-        prev = in_code;
-    }
-    out.resize(pixels, 0);
-    return out;
-}
-
-std::shared_ptr<Surface> Copy(const Surface& s)
-{
-    auto c = std::make_shared<Surface>(s.Width(), s.Height());
-    c->Pixels() = s.Pixels();
-    return c;
-}
-
 // Row y of an image in the order of its data: interlaced images come in four passes.
 std::vector<int> RowOrder(int h, bool interlaced)
 {
@@ -153,6 +76,131 @@ std::vector<int> RowOrder(int h, bool interlaced)
                 rows.push_back(y);
     return rows;
 }
+// Where the colour indices of one image go, in the order of its data: onto the part of the
+// image that lies within the screen. Pixels off the screen are not kept.
+class ImageSink
+{
+public:
+    ImageSink(Surface& canvas, int left, int top, int w, int h, bool interlaced,
+              const std::vector<COLORREF>& palette, int transparent)
+        : m_canvas(canvas), m_palette(palette), m_rows(RowOrder(h, interlaced)), m_left(left),
+          m_top(top), m_w(w), m_transparent(transparent),
+          m_visibleW(std::max(0, std::min(w, canvas.Width() - left)))
+    {
+        if (m_visibleW > 0)
+            for (int r = 0; r < h; ++r)
+                if (top + m_rows[static_cast<size_t>(r)] < canvas.Height()) m_lastRow = r;
+    }
+    // Whether any pixel still to come lands on the screen.
+    bool Wanted() const { return m_row <= m_lastRow; }
+    // The next index of the data; false once the rest of the image is off the screen.
+    bool Put(std::uint8_t index)
+    {
+        Paint(m_row, m_x, index);
+        if (++m_x == m_w) m_x = 0, ++m_row;
+        return Wanted();
+    }
+    // The pixels the data stopped short of, at index 0.
+    void FillRest()
+    {
+        for (; Wanted(); m_x = 0, ++m_row)
+            for (; m_x < m_visibleW; ++m_x)
+                Paint(m_row, m_x, 0);
+    }
+
+private:
+    void Paint(int row, int x, int index)
+    {
+        const int y = m_top + m_rows[static_cast<size_t>(row)];
+        if (x >= m_visibleW || y >= m_canvas.Height()) return;
+        if (index == m_transparent || index >= static_cast<int>(m_palette.size())) return;
+        m_canvas.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(m_canvas.Width()) +
+                          static_cast<size_t>(m_left + x)] = m_palette[static_cast<size_t>(index)];
+    }
+
+    Surface& m_canvas;
+    const std::vector<COLORREF>& m_palette;
+    const std::vector<int> m_rows;
+    const int m_left, m_top, m_w, m_transparent, m_visibleW;
+    int m_lastRow = -1;
+    int m_row = 0, m_x = 0;
+};
+
+// Variable-length LZW codes of a GIF image into colour indices, until the sink wants no more
+// or the stream ends (the sink then fills in the rest).
+void Decompress(const std::vector<std::uint8_t>& in, int minSize, ImageSink& sink)
+{
+    if (!sink.Wanted()) return;
+    const int clear = 1 << minSize, end = clear + 1;
+    std::uint16_t prefix[kMaxCodes];
+    std::uint8_t suffix[kMaxCodes];
+    std::uint8_t stack[kMaxCodes + 1];
+    for (int i = 0; i < clear; ++i)
+        prefix[i] = 0, suffix[i] = static_cast<std::uint8_t>(i);
+    int size = minSize + 1, next = clear + 2, prev = -1;
+    std::uint8_t first = 0;
+    std::uint32_t bits = 0;
+    int held = 0;
+    size_t pos = 0;
+    for (;;)
+    {
+        while (held < size && pos < in.size())
+        {
+            bits |= static_cast<std::uint32_t>(in[pos++]) << held;
+            held += 8;
+        }
+        if (held < size) return;
+        int code = static_cast<int>(bits & ((1u << size) - 1));
+        bits >>= size;
+        held -= size;
+        if (code == clear)
+        {
+            size = minSize + 1, next = clear + 2, prev = -1;
+            continue;
+        }
+        if (code == end) return;
+        if (prev < 0)
+        {
+            if (code >= clear) return; // a first code must be a colour
+            first = static_cast<std::uint8_t>(code);
+            if (!sink.Put(first)) return;
+            prev = code;
+            continue;
+        }
+        const int in_code = code;
+        int depth = 0;
+        if (code >= next)
+        {
+            if (code > next) return; // not yet defined
+            stack[depth++] = first;
+            code = prev;
+        }
+        while (code > end)
+        {
+            stack[depth++] = suffix[code];
+            code = prefix[code];
+        }
+        first = suffix[code];
+        stack[depth++] = first;
+        while (depth > 0)
+            if (!sink.Put(stack[--depth])) return;
+        if (next < kMaxCodes)
+        {
+            prefix[next] = static_cast<std::uint16_t>(prev);
+            suffix[next] = first;
+            if (++next == (1 << size) && size < 12) ++size;
+        }
+        prev = in_code;
+    }
+}
+
+std::shared_ptr<Surface> Copy(const Surface& s)
+{
+    auto c = std::make_shared<Surface>(s.Width(), s.Height());
+    c->Pixels() = s.Pixels();
+    return c;
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<Surface>> DecodeGif(const std::vector<std::uint8_t>& data)
@@ -206,24 +254,13 @@ std::vector<std::shared_ptr<Surface>> DecodeGif(const std::vector<std::uint8_t>&
         std::vector<std::uint8_t> lzw;
         if (r.Bad() || minSize < 1 || minSize > 11 || !r.SubBlocks(&lzw)) break;
         if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) break;
-        if ((frames.size() + 1) * screenPixels > kMaxFramePixels) break;
+        // The frames so far, this one, the canvas and the copy restored after it.
+        if ((frames.size() + 2 + (disposal == 3 ? 1 : 0)) * screenPixels > kMaxPixels) break;
 
         const auto previous = disposal == 3 ? Copy(*canvas) : nullptr;
-        const std::vector<std::uint8_t> indices =
-            Decompress(lzw, minSize, static_cast<size_t>(w) * static_cast<size_t>(h));
-        const std::vector<int> rows = RowOrder(h, (packed & 0x40) != 0);
-        auto& px = canvas->Pixels();
-        for (int row = 0; row < h; ++row)
-        {
-            const int y = top + rows[static_cast<size_t>(row)];
-            if (y >= height) continue;
-            for (int x = 0; x < w && left + x < width; ++x)
-            {
-                const int i = indices[static_cast<size_t>(row) * w + x];
-                if (i == transparent || i >= static_cast<int>(palette.size())) continue;
-                px[static_cast<size_t>(y) * width + left + x] = palette[static_cast<size_t>(i)];
-            }
-        }
+        ImageSink sink(*canvas, left, top, w, h, (packed & 0x40) != 0, palette, transparent);
+        Decompress(lzw, minSize, sink);
+        sink.FillRest();
         frames.push_back(Copy(*canvas));
         if (disposal == 2)
             canvas->FillRect(CRect(left, top, left + w, top + h), background, canvas->Bounds());

@@ -1,6 +1,6 @@
 // GIF decoding: compressed codes up to 12 bits with the table cleared when full, frames
 // composed on the screen with transparency and each disposal, interlaced rows, and what is
-// refused or cut short.
+// refused or cut short, images clipped to the screen and the memory budget.
 #include "GifWriter.h"
 #include "GuiFixture.h"
 
@@ -134,4 +134,121 @@ TEST(GifTest, RefusedAndCutShortFiles)
     for (size_t i = 40; i < garbage.size() - 1; ++i)
         if (garbage[i] != 0) garbage[i] = static_cast<std::uint8_t>(garbage[i] * 31 + 7);
     EXPECT_LE(DecodeGif(garbage).size(), 2u);
+}
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+void Put16(Bytes& d, int v)
+{
+    d.push_back(static_cast<std::uint8_t>(v));
+    d.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+// A GIF89a header of a width x height screen, palette red, green; green the background.
+Bytes Screen(int width, int height)
+{
+    Bytes d = {'G', 'I', 'F', '8', '9', 'a'};
+    Put16(d, width);
+    Put16(d, height);
+    d.insert(d.end(), {0x80, 1, 0, 255, 0, 0, 0, 255, 0});
+    return d;
+}
+// An image of 2-bit codes; data the LZW bytes, in one sub-block (none: no data at all).
+void Image(Bytes& d, int left, int top, int w, int h, const Bytes& data = {}, int disposal = -1)
+{
+    if (disposal >= 0)
+        d.insert(d.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(disposal << 2), 0, 0, 0, 0});
+    d.push_back(0x2C);
+    for (int v : {left, top, w, h})
+        Put16(d, v);
+    d.insert(d.end(), {0, 2});
+    if (!data.empty()) d.push_back(static_cast<std::uint8_t>(data.size()));
+    d.insert(d.end(), data.begin(), data.end());
+    d.push_back(0);
+}
+const Bytes kOneGreen = {0x4C, 0x01}; // clear, index 1, end
+const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0);
+} // namespace
+
+// A few bytes per image that declares far more pixels than the screen has: the work and the
+// memory go by what lies on the screen.
+TEST(GifTest, ImagesLargerThanATinyScreenCostOnlyTheScreen)
+{
+    Bytes d = Screen(1, 1);
+    for (int i = 0; i < 2000; ++i)
+        Image(d, 0, 0, 1024, 1024); // clipped to one pixel, left at index 0 (red)
+    Image(d, 0, 0, 1, 1, kOneGreen);
+    for (int i = 0; i < 8500; ++i)
+        Image(d, 0, 0, 8192, 8192); // no picture: the decode ends at the first
+    d.push_back(0x3B);
+    const auto frames = DecodeGif(d);
+    ASSERT_EQ(frames.size(), 2001u);
+    int wrong = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        wrong += frames[i]->Width() != 1 || frames[i]->Height() != 1 ||
+                 frames[i]->GetPixel(0, 0) != (i < 2000 ? kRed : kGreen);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(GifTest, ImagesPartlyOrWhollyOffTheScreenAreClipped)
+{
+    auto colour = [](size_t i) {
+        const std::uint32_t c = kFour[i];
+        return RGB(c >> 16, (c >> 8) & 255, c & 255);
+    };
+    giftest::Frame out = Fill(3, 2, 6, 5, 0, 2); // then back to the background
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            out.indices[static_cast<size_t>(y) * 6 + x] =
+                static_cast<std::uint8_t>(1 + (x + 2 * y) % 3);
+    // Interlaced and higher than the screen: rows below it come between rows on it.
+    giftest::Frame tall = Fill(0, 0, 2, 11, 0);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 2; ++x)
+            tall.indices[static_cast<size_t>(y) * 2 + x] =
+                static_cast<std::uint8_t>(1 + (x + y) % 3);
+    tall.interlaced = true;
+    const giftest::Frame away = Fill(5, 0, 2, 2, 3);
+    const auto frames = DecodeGif(giftest::Write(5, 4, kFour, 2, {out, tall, away}));
+    ASSERT_EQ(frames.size(), 3u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+        {
+            const bool on = x >= 3 && y >= 2;
+            EXPECT_EQ(frames[0]->GetPixel(x, y), colour(on ? 1 + (x - 3 + 2 * (y - 2)) % 3 : 0))
+                << x << "," << y;
+            const COLORREF second = colour(x < 2 ? 1 + (x + y) % 3 : 0);
+            EXPECT_EQ(frames[1]->GetPixel(x, y), second) << x << "," << y;
+            EXPECT_EQ(frames[2]->GetPixel(x, y), second) << x << "," << y;
+        }
+}
+
+TEST(GifTest, ScreensTooLargeForThisDisplayAreRefused)
+{
+    struct Case
+    {
+        int w, h;
+        size_t frames;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {8192, 8192, 0}, {1025, 1, 0}, {1, 1025, 0}, {65535, 65535, 0}, {1024, 1024, 1}})
+    {
+        Bytes d = Screen(c.w, c.h);
+        Image(d, 0, 0, 1, 1, kOneGreen);
+        d.push_back(0x3B);
+        EXPECT_EQ(DecodeGif(d).size(), c.frames) << c.w << "x" << c.h;
+    }
+}
+
+// Each frame costs a screen, and so do the canvas and, for "restore to previous", its copy.
+TEST(GifTest, TheCanvasAndTheRestoredCopyCountInTheBudget)
+{
+    for (const auto& [disposal, frames] : {std::pair{-1, 7u}, {3, 6u}})
+    {
+        Bytes d = Screen(1024, 1024);
+        for (int i = 0; i < 10; ++i)
+            Image(d, 0, 0, 1, 1, kOneGreen, disposal);
+        d.push_back(0x3B);
+        EXPECT_EQ(DecodeGif(d).size(), frames) << disposal;
+    }
 }
