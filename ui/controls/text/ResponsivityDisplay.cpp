@@ -28,9 +28,12 @@ CString CResponsivityDisplay::Format(float responsivity)
 void CResponsivityDisplay::SetValue(BOOL bForce)
 {
     const int ch = DM()->GetChannel(3);
-    if (bForce) m_lastResponsivity = -1.0f;
     const float resp = DM()->GetResponsivity(ch);
-    if (resp == m_lastResponsivity) return;
+    const int present = DM()->GetDetPresent(ch);
+    if (bForce) m_present = -1;
+    // A head plug sets the responsivity before the presence: either change redraws.
+    if (resp == m_lastResponsivity && present == m_present) return;
     m_lastResponsivity = resp;
-    Show(DM()->GetDetPresent(ch) ? Format(resp) : CString(L"No Det."));
+    m_present = present;
+    Show(present ? Format(resp) : CString(readout::kNoDetector));
 }

@@ -12,4 +12,5 @@ public:
 
 private:
     float m_lastResponsivity = -1.0f;
+    int m_present = -1;
 };

@@ -359,12 +359,30 @@ TEST_F(LabelReadoutsTest, ReferenceZeroOffsetAndResponsivityNeverPrintNonNumbers
         Refresh(3);
         EXPECT_EQ(Label(3)->GetText(), CString(c.text)) << c.responsivity;
     }
-    // Without a detector "No Det." comes with the next change or a forced refresh.
+    // An unplug shows "No Det." at the next refresh, the value unchanged.
     dm->SetDetPresent(0, 0);
     Refresh(3);
-    EXPECT_EQ(Label(3)->GetText(), L"----");
+    EXPECT_EQ(Label(3)->GetText(), L"No Det.");
     Refresh(3, TRUE);
     EXPECT_EQ(Label(3)->GetText(), L"No Det.");
+}
+
+TEST_F(LabelReadoutsTest, ResponsivityShowsOnceTheHeadIsPresentAfterItsValue)
+{
+    // A head plug sets the responsivity before the presence; a refresh may fall between.
+    ASSERT_NE(StartView(Rec(1, "RESPONSIVITYDISPLAY", 0, 30, 120, 20, "")), nullptr);
+    CDataManager* dm = CDataManager::GetInstance();
+    dm->SetDetPresent(0, 0);
+    Refresh(1);
+    EXPECT_EQ(Label(1)->GetText(), L"No Det.");
+    dm->SetResponsivity(0, 0.25f);
+    Refresh(1);
+    EXPECT_EQ(Label(1)->GetText(), L"No Det.");
+    dm->SetDetPresent(0, 1);
+    Refresh(1);
+    EXPECT_EQ(Label(1)->GetText(), L"2.500E-1");
+    Refresh(1);
+    EXPECT_EQ(Label(1)->GetText(), L"2.500E-1");
 }
 
 TEST_F(LabelReadoutsTest, SerialNumberAndStoreProgress)
