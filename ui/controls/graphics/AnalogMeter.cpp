@@ -3,6 +3,7 @@
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
 #include "ui/controls/graphics/ScaleText.h"
+#include "ui/controls/text/ReadoutSupport.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/PMView.h"
 #include "ui/shell/XMLRecords.h"
@@ -82,7 +83,7 @@ void CAnalogMeter::SetValue(BOOL bForce)
     {
         if (det != m_lastDet || cal != m_lastCal || mode != m_lastMode)
         {
-            SetTextLocked(!det ? L"No Det." : (!cal ? L"Inv. Cal." : L"Inv. Det."));
+            SetTextLocked(!det ? readout::kNoDetector : (!cal ? L"Inv. Cal." : L"Inv. Det."));
             m_lastLmv = -1.0f;
             m_needle = 0.0f;
             m_held = 0.0f;

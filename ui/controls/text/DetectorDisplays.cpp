@@ -10,11 +10,11 @@
 #include <cmath>
 
 using readout::DM;
+using readout::kNoDetector;
 using status_format::MapOf;
 
 namespace
 {
-constexpr const wchar_t* kNoDet = L"No Det.";
 constexpr int kModelChars = 14;
 } // namespace
 
@@ -26,7 +26,7 @@ void CDetMdlDisplay::SetValue(BOOL bForce)
     CDataManager* dm = CDataManager::GetInstance();
     const int ch = MapOf(*this);
     CDetectorData* det = dm->GetDetectorData(ch);
-    CString text = kNoDet;
+    CString text = kNoDetector;
     if (dm->GetDetPresent(ch) && det)
     {
         // Its first 14 characters; the font shrinks to what is shown.
@@ -50,7 +50,7 @@ void CSerialNumberDisplay::SetValue(BOOL bForce)
     const int ch = DM()->GetChannel(m_channel);
     if (bForce) Forget(L" ");
     CDetectorData* det = DM()->GetDetectorData(ch);
-    Show(DM()->GetDetPresent(ch) && det ? det->GetSerNumber() : CString(L"No Det."));
+    Show(DM()->GetDetPresent(ch) && det ? det->GetSerNumber() : CString(kNoDetector));
 }
 
 // ---------------------------------------------------------------- CDetDiaDisplay
@@ -60,7 +60,8 @@ void CDetDiaDisplay::SetValue(BOOL bForce)
     if (bForce) Forget();
     CDataManager* dm = CDataManager::GetInstance();
     const int ch = MapOf(*this);
-    Show(dm->GetDetPresent(ch) ? status_format::FormatArea(dm->GetDetSize(ch)) : CString(kNoDet));
+    Show(dm->GetDetPresent(ch) ? status_format::FormatArea(dm->GetDetSize(ch))
+                               : CString(kNoDetector));
 }
 
 // ---------------------------------------------------------------- CDetTempDisplay
@@ -78,7 +79,7 @@ void CDetTempDisplay::SetValue(BOOL bForce)
     {
         // A status text: the temperature is shown again as soon as it can be read.
         m_lastTemp = -1.0f;
-        Show(dm->GetDetPresent(ch) ? L"No Therm." : kNoDet);
+        Show(dm->GetDetPresent(ch) ? L"No Therm." : kNoDetector);
         return;
     }
     const float t = dm->GetDetectorTemp(ch);
@@ -179,7 +180,7 @@ void CBeamSizeDisplay::SetValue(BOOL)
     // A size the editor cannot hold is edited from 0, which is never stored.
     const bool bounded = std::isfinite(size) && std::fabs(size) <= kMaxSpotSize;
     SetFloatValue(bounded ? size : 0.0f);
-    SetText(dm->GetDetPresent(ch) ? status_format::FormatArea(size) : CString(kNoDet));
+    SetText(dm->GetDetPresent(ch) ? status_format::FormatArea(size) : CString(kNoDetector));
     m_pending = false;
 }
 

@@ -180,7 +180,7 @@ void CPowerDisplay::SetValue(BOOL bForce)
     UseFont(kStatusFont, 0.94);
     m_lastValue = -1.0f;
     m_lastDigits = -1;
-    SetText(!present ? L"No Det." : !valid ? L"Inv. Cal." : L"Inv. Det.");
+    SetText(!present ? readout::kNoDetector : !valid ? L"Inv. Cal." : L"Inv. Det.");
     SetAutoFit(FALSE);
     m_detPresent[ch] = present;
     m_mode[ch] = mode;

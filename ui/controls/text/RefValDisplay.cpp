@@ -20,7 +20,7 @@ void CRefValDisplay::SetValue(BOOL bForce)
     m_present = present;
     if (!present)
     {
-        Show(L"No Det.");
+        Show(readout::kNoDetector);
         return;
     }
     CString number = readout::FixedFour(value);

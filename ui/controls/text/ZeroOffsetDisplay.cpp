@@ -87,7 +87,7 @@ void CZeroOffsetDisplay::SetValue(BOOL bForce)
     m_responsivity = resp;
     m_spot = spot;
     const int view = CurrentViewId();
-    Show(present ? Format(ch, view != 100) : CString(L"No Det."));
+    Show(present ? Format(ch, view != 100) : CString(readout::kNoDetector));
 
     // The companions 213 and 313 of the home and gauge views follow the enable flag.
     if (view != 100 && view != 122) return;
