@@ -2,6 +2,8 @@
 
 #include "datamap/DataManager.h"
 
+#include <iterator>
+
 using readout::FindInt;
 using readout::MapOf;
 
@@ -10,8 +12,8 @@ namespace
 // clang-format off
 const wchar_t* const kModeWords[] = {L"Invalid", L"CW Cont.", L"CW Single", L"CW Integrate", L"Pk-Pk Cont.", L"Pk-Pk Single", L"Pulse Cont.", L"Pulse Single", L"RMS"};
 const wchar_t* const kStatWords[] = {L"A-B", L"MIN", L"MAX", L"RANGE", L"AVG."};
-const CCodeLabel::SCodes kModeCodes = {L"ModeDisplay", -1, L"MODE", &FindInt<enumModes>, kModeWords, 9, false, L"Invalid"};
-const CCodeLabel::SCodes kStatCodes = {L"CStatsType", 2, L"STATTYPE", &FindInt<enumStatType>, kStatWords, 5, true, nullptr};
+const CCodeLabel::SCodes kModeCodes = {L"ModeDisplay", -1, L"MODE", &FindInt<enumModes>, kModeWords, std::size(kModeWords), false, L"Invalid"};
+const CCodeLabel::SCodes kStatCodes = {L"CStatsType", 2, L"STATTYPE", &FindInt<enumStatType>, kStatWords, std::size(kStatWords), true, nullptr};
 // clang-format on
 } // namespace
 
