@@ -29,7 +29,6 @@ public:
     void SetBorder(BOOL border);
     // Pixels kept free beside the text, left and right, inside the border (1 by default).
     void SetTextMargin(int pixels);
-    int GetTextMargin() const { return m_textMargin; }
     BOOL GetBorder() const { return m_border; }
     int GetPenWidth() const { return m_penWidth; }
     CFont* GetFont() { return &m_font; }
