@@ -5,11 +5,10 @@
 #include <cstddef>
 
 using readout::FindInt;
+using readout::kTopPrefix;
 
 namespace
 {
-constexpr int kT = 9; // the highest prefix index
-
 // clang-format off
 // The math function's pieces by code; an unknown code takes the first.
 const wchar_t* const kFirstSource[] = {L" A", L" B", L" Ra", L" Rb"};
@@ -52,7 +51,8 @@ void CMathUnits::SetValue(BOOL bForce)
     m_lastPrefix = prefix;
     m_lastUnits = units;
     CString text = L" ";
-    if (prefix != kT)
+    // Only T itself is blank: an index past it shows the unit without a letter.
+    if (prefix != kTopPrefix)
     {
         text = readout::PrefixedUnit(prefix, units);
         if (units != m_fitUnit)

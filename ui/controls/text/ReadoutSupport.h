@@ -52,6 +52,8 @@ CString PrefixedUnit(int prefix, int unit);
 CString FixedFour(float v);
 // What a text read-out shows in place of a number it cannot form.
 constexpr const wchar_t* kNoReading = L"----";
+// The highest prefix index, T, which some unit labels leave blank.
+constexpr int kTopPrefix = CDataManager::kPrefixCount - 1;
 // What a head's read-out shows while no head is plugged in.
 constexpr const wchar_t* kNoDetector = L"No Det.";
 

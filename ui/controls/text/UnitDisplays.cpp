@@ -4,12 +4,11 @@
 
 using readout::DM;
 using readout::FindInt;
+using readout::kTopPrefix;
 using readout::MapOf;
 
 namespace
 {
-constexpr int kT = 9; // the highest prefix index
-
 // clang-format off
 const CPrefixUnitLabel::SKeys kPMaxUnits = {L"CPMaxUnitDisplay", -1, L"PMAXUNITPREFIX", L"UNITS", false};
 const CPrefixUnitLabel::SKeys kPMinUnits = {L"CPMinUnitDisplay", -1, L"PMINUNITPREFIX", L"UNITS", false};
@@ -37,7 +36,8 @@ void CUnitsDisplay::SetValue(BOOL bForce)
     const int prefix = m_prefix.Get();
     const int units = m_units.Get();
     CString text = L" ";
-    if (DM()->GetDetPresent(ch) && DM()->GetMode(ch) != MODE_NONE && prefix < kT && !DM()->IsRawMode(ch))
+    if (DM()->GetDetPresent(ch) && DM()->GetMode(ch) != MODE_NONE && prefix < kTopPrefix &&
+        !DM()->IsRawMode(ch))
     {
         text = readout::PrefixedUnit(prefix, units);
         if (units != m_fitUnit)
@@ -73,6 +73,6 @@ void CPrefixUnitLabel::SetValue(BOOL bForce)
         Forget(L" ");
     }
     const int prefix = m_prefix.Get();
-    Show(m_keys.blankAtT && prefix >= kT ? CString(L" ")
-                                         : readout::PrefixedUnit(prefix, m_units.Get()));
+    Show(m_keys.blankAtT && prefix >= kTopPrefix ? CString(L" ")
+                                                 : readout::PrefixedUnit(prefix, m_units.Get()));
 }
