@@ -1,15 +1,13 @@
 #include "ui/controls/popups/MenuPopups.h"
 
+#include "ui/controls/text/ProgressInfo.h"
+
 namespace
 {
 CDataManager* DM()
 {
     return CDataManager::GetInstance();
 }
-
-// The data-store view and the progress text the data-store fields hide.
-constexpr int kDataStoreView = 112;
-constexpr UINT kProgressItem = 1245;
 
 // The analog filter settings and what the field shows for each.
 struct FilterText
@@ -198,7 +196,7 @@ template <class Menu> bool CStoreUnitsPopup<Menu>::OnOpen()
 {
     if (!m_enabled) return false;
     this->m_list.SetValue(FALSE);
-    this->ShowViewItem(FALSE, kDataStoreView, kProgressItem);
+    this->ShowViewItem(FALSE, CProgressInfo::kDataStoreView, CProgressInfo::kProgressItem);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "datamap/DataStore.h"
 #include "ui/controls/menus/PMenu.h"
+#include "ui/controls/text/ProgressInfo.h"
 #include "ui/controls/text/ReadoutSupport.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@ CDataManager* DM()
     return CDataManager::GetInstance();
 }
 
-// The view and control the data-store editors hide: the progress text shows it again.
-constexpr int kDataStoreView = 112;
-constexpr UINT kProgressItem = 1245;
 constexpr double kMaxInterval = 4294967295.0;
 constexpr unsigned int kLastUnit = 3;
 
@@ -146,7 +144,7 @@ void CSetDSRate::SetValue(BOOL bForce)
 
 void CSetDSRate::Store()
 {
-    ShowViewItem(FALSE, kDataStoreView, kProgressItem);
+    ShowViewItem(FALSE, CProgressInfo::kDataStoreView, CProgressInfo::kProgressItem);
     const int ch = Channel();
     const double s = DM()->GetSampleTime(ch);
     // Without a sample time there is no interval to work out.
@@ -197,7 +195,7 @@ void CSetDSTime::SetValue(BOOL bForce)
 
 void CSetDSTime::Store()
 {
-    ShowViewItem(FALSE, kDataStoreView, kProgressItem);
+    ShowViewItem(FALSE, CProgressInfo::kDataStoreView, CProgressInfo::kProgressItem);
     const int ch = Channel();
     DM()->SetStoreRecording(ch, FALSE);
     const double s = DM()->GetSampleTime(ch);
@@ -390,7 +388,7 @@ void CSetSamples::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     Applying(nChar, nRepCnt, nFlags,
              [this]
              {
-                 ShowViewItem(FALSE, kDataStoreView, kProgressItem);
+                 ShowViewItem(FALSE, CProgressInfo::kDataStoreView, CProgressInfo::kProgressItem);
                  int n = std::max(GetIntValue(), 0);
                  if (n > kMaxSamples)
                  {

@@ -15,6 +15,6 @@ void CProgressInfo::SetValue(BOOL bForce)
     SetText(CString::Formatted(L"%d of %d = %d%%", static_cast<int>(count),
                                static_cast<int>(store->GetCapacity()),
                                static_cast<int>(store->GetPercentFull())));
-    ShowViewItem(TRUE, 112, 1245);
+    ShowViewItem(TRUE, kDataStoreView, kProgressItem);
     if (m_hWnd) UpdateWindow();
 }

@@ -9,6 +9,11 @@ public:
     CProgressInfo() : CStatusText(ELook::Fitted) {}
     void SetValue(BOOL bForce) override;
 
+    // The data-store view and its "Stored" label beside this text: the data-store editors
+    // hide the label, the next count shows it again.
+    static constexpr int kDataStoreView = 112;
+    static constexpr UINT kProgressItem = 1245;
+
 private:
     long long m_lastCount = -1;
 };
