@@ -5,6 +5,7 @@
 #include "board/HeadConfig.h"
 #include "platform/kernel/Debug.h"
 #include "platform/text/CString.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,6 @@ class BoardWatchTest : public ::testing::Test
 protected:
     BoardWatchTest()
     {
-        char tmpl[] = "/tmp/ze-board-watch-XXXXXX";
-        if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-        dir = tmpl;
         path = (dir / "board.json").string();
         Write(kStart);
         board = std::make_unique<Board>(LoadBoardConfig(path));
@@ -44,8 +42,6 @@ protected:
         watch.reset();
         acq.reset();
         board.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // A new file put in place, as an editor saves: a new stamp whatever the clock's grain.
@@ -64,7 +60,8 @@ protected:
     bool SenseShowsHead(int ch) { return !(board->GetFpga().Status() & (ch ? 1u << 7 : 1u)); }
     std::vector<std::uint8_t> HeadImage(int ch) { return board->Analog(ch)->Head().Image(); }
 
-    fs::path dir;
+    testsupport::TempFolder folder{"ze-board-watch"};
+    const fs::path dir = folder.Path();
     std::string path;
     std::unique_ptr<Board> board;
     std::unique_ptr<Acquisition> acq;

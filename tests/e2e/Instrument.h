@@ -1,6 +1,8 @@
 #pragma once
 // The real ze6173app on a fresh data folder, and a host on its pseudo-terminals.
 // Every wait is bounded; the process is stopped on every path (guard objects).
+#include "../support/TempFolder.h" // relative: the benchmarks include this header too
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,31 +66,11 @@ inline bool WaitForText(const fs::path& file, const std::string& text,
     return false;
 }
 
-// A data folder of its own under the temp folder, removed at the end.
-class TempFolder
+// A data folder of its own under the temp folder, removed at the end (kept with ZE_KEEP_TEMP).
+class TempFolder : public testsupport::TempFolder
 {
 public:
-    TempFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/ze6173-e2e-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = buf.data();
-    }
-    ~TempFolder()
-    {
-        if (std::getenv("ZE_E2E_KEEP")) return;
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempFolder() : testsupport::TempFolder("ze6173-e2e") {}
 };
 
 // One run of the program on a data folder: started in the constructor, SIGTERMed and

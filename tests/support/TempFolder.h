@@ -1,6 +1,8 @@
 #pragma once
-// A fresh folder of its own in the system's temporary folder, removed with everything in it
-// when the object goes. Two checkouts' runs, or one test run twice, never share it.
+// A fresh folder of its own in the system's temporary folder ($TMPDIR, else /tmp), removed
+// with everything in it when the object goes. Two checkouts' runs, or one test run twice,
+// never share it. With ZE_KEEP_TEMP set in the environment the folders are left in place
+// to be looked at after the run (an e2e run's app logs, say).
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -20,6 +22,7 @@ public:
     }
     ~TempFolder()
     {
+        if (std::getenv("ZE_KEEP_TEMP")) return;
         std::error_code ec;
         // A test may have taken the write permission away to make a write fail.
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,

@@ -6,6 +6,7 @@
 #include "instrument/DetectorData.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,6 @@ public:
     void SetUp() override
     {
         platform::clock::SetSimulated(true);
-        std::string dir = (std::filesystem::temp_directory_path() / "measfile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-        root = dir;
         platform::fs::SetDataRoot(root);
         std::filesystem::create_directory(Drive());
         dm->SetThumbDrive(1);
@@ -35,8 +33,6 @@ public:
     void TearDown() override
     {
         platform::fs::fault::ClearWriteFailure();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
     std::filesystem::path Drive() const { return root / "Hard Disk"; }
@@ -88,7 +84,8 @@ public:
         ASSERT_EQ(Store(ch).GetCount(), n);
     }
 
-    std::filesystem::path root;
+    testsupport::TempFolder folder{"measfile"};
+    const std::filesystem::path root = folder.Path();
     std::unique_ptr<CDataManager> dm = CDataManager::CreateDetached();
     CDetectorData head{0, 0, FALSE};
 };

@@ -10,12 +10,14 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Debug.h"
 #include "platform/kernel/Kernel.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@ namespace
 namespace fs = std::filesystem;
 
 board::Board* g_board = nullptr;
+std::optional<testsupport::TempFolder> g_folder;
 fs::path g_root;
 
 class BoardEnvironment : public ::testing::Environment
@@ -33,9 +36,8 @@ public:
     void SetUp() override
     {
         platform::clock::SetSimulated(true);
-        char tmpl[] = "/tmp/calib-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        g_root = tmpl;
+        g_folder.emplace("calib-test");
+        g_root = g_folder->Path();
         fs::create_directories(g_root / "Flash");
         fs::create_directories(g_root / "Hard Disk");
         platform::fs::SetDataRoot(g_root);
@@ -58,8 +60,7 @@ public:
             std::this_thread::yield();
         CloseHandle(ev);
         platform::fs::SetDataRoot({});
-        std::error_code ec;
-        fs::remove_all(g_root, ec);
+        g_folder.reset();
     }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);

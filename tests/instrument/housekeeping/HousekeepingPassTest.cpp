@@ -15,12 +15,14 @@
 #include "remote/ErrorQueue.h"
 #include "remote/ErrorReply.h"
 #include "support/Eventually.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,9 +37,8 @@ public:
     Instrument() : m_acq(m_board)
     {
         platform::clock::SetSimulated(true);
-        char tmpl[] = "/tmp/housekeeping-pass-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-        m_root = tmpl;
+        m_folder.emplace("housekeeping-pass");
+        m_root = m_folder->Path();
         fs::create_directories(m_root / "Flash");
         platform::fs::SetDataRoot(m_root);
         m_board.PlugHead(0, board::BuildHeadImage(board::DefaultHead(1)));
@@ -93,8 +94,7 @@ public:
     void Remove()
     {
         platform::fs::SetDataRoot({});
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
+        m_folder.reset();
     }
 
     board::Board& Board() { return m_board; }
@@ -104,6 +104,7 @@ public:
 private:
     board::Board m_board;
     board::Acquisition m_acq;
+    std::optional<testsupport::TempFolder> m_folder;
     fs::path m_root;
     CHousekeeping* m_hk = nullptr;
     float m_startLmv[2] = {};

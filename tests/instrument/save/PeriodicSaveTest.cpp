@@ -2,6 +2,7 @@
 // the simulated board.
 #include "instrument/measure/Rig.h"
 #include "support/Eventually.h"
+#include "support/TempFolder.h"
 
 #include "instrument/FlashInterface.h"
 #include "instrument/SaveToFlash.h"
@@ -28,9 +29,6 @@ class PeriodicSave : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/ze-periodic-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-        root = tmpl;
         std::filesystem::create_directories(root / "Flash");
         platform::fs::SetDataRoot(root);
         rig = std::make_unique<measure_rig::Rig>();
@@ -50,11 +48,11 @@ protected:
     {
         rig.reset();
         platform::fs::SetDataRoot({});
-        std::filesystem::remove_all(root);
     }
     DWORD Saves(int i) { return saver[i]->GetSaveCount() - before[i]; }
 
-    std::filesystem::path root;
+    testsupport::TempFolder folder{"ze-periodic"};
+    const std::filesystem::path root = folder.Path();
     std::unique_ptr<measure_rig::Rig> rig;
     CSaveToFlash* saver[3] = {};
     DWORD before[3] = {};

@@ -1,5 +1,6 @@
 #include "instrument/SaveToFlash.h"
 #include "support/Eventually.h"
+#include "support/TempFolder.h"
 
 #include "datamap/DataManager.h"
 #include "instrument/DetectorData.h"
@@ -35,9 +36,6 @@ protected:
     void SetUp() override
     {
         platform::clock::SetSimulated(true);
-        char tmpl[] = "/tmp/ze-save-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-        root = tmpl;
         std::filesystem::create_directories(root / "Flash");
         platform::fs::SetDataRoot(root);
         dm = CDataManager::GetInstance();
@@ -60,7 +58,6 @@ protected:
         for (int c = 0; c < 2; ++c)
             dm->SetDetectorData(c, nullptr);
         platform::fs::SetDataRoot({});
-        std::filesystem::remove_all(root);
     }
 
     void Open()
@@ -91,7 +88,8 @@ protected:
         return r;
     }
 
-    std::filesystem::path root;
+    testsupport::TempFolder folder{"ze-save"};
+    const std::filesystem::path root = folder.Path();
     CDataManager* dm = nullptr;
     std::mutex m;
     std::condition_variable cv;

@@ -7,6 +7,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Debug.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +72,6 @@ protected:
     void SetUp() override
     {
         platform::clock::SetSimulated(true);
-        char tmpl[] = "/tmp/ze-settings-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-        root = tmpl;
         std::filesystem::create_directories(root / "Flash");
         platform::fs::SetDataRoot(root);
         dm = CDataManager::GetInstance();
@@ -93,7 +91,6 @@ protected:
         for (int c = 0; c < 2; ++c)
             dm->SetDetectorData(c, nullptr);
         platform::fs::SetDataRoot({});
-        std::filesystem::remove_all(root);
     }
 
     void Apply(const SBinValues& v)
@@ -173,7 +170,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path root;
+    testsupport::TempFolder folder{"ze-settings"};
+    const std::filesystem::path root = folder.Path();
     CDataManager* dm = nullptr;
     CFlashInterface* fi = nullptr;
     CAmplifierData* amp[2] = {};

@@ -6,6 +6,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/text/CodePage.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,6 @@ protected:
     void SetUp() override
     {
         platform::clock::SetSimulated(true);
-        char tmpl[] = "/tmp/ze-update-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-        root = tmpl;
         stdfs::create_directories(root / "Flash");
         stdfs::create_directories(root / "Hard Disk");
         platform::fs::SetDataRoot(root);
@@ -47,7 +45,6 @@ protected:
     void TearDown() override
     {
         platform::fs::fault::ClearWriteFailure();
-        stdfs::remove_all(root);
     }
 
     void Put(const std::string& rel, const std::string& content)
@@ -79,7 +76,8 @@ protected:
         return out;
     }
 
-    stdfs::path root;
+    testsupport::TempFolder folder{"ze-update"};
+    const stdfs::path root = folder.Path();
     CDataManager* dm = nullptr;
 };
 

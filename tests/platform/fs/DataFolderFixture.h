@@ -1,6 +1,7 @@
 #pragma once
 // A fresh data folder with the flash disk and the Windows folder, set as the root.
 #include "platform/fs/FileSystem.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 class DataFolder : public ::testing::Test
 {
 protected:
+    // A test may tear down and set up again for a fresh folder.
     void SetUp() override
     {
-        char tmpl[] = "/tmp/ze-fs-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-        root = tmpl;
+        folder.emplace("ze-fs");
+        root = folder->Path();
         std::filesystem::create_directories(root / "Flash");
         std::filesystem::create_directories(root / "Windows");
         platform::fs::SetDataRoot(root);
@@ -26,9 +28,7 @@ protected:
     {
         platform::fs::fault::ClearWriteFailure();
         platform::fs::SetDataRoot({});
-        std::filesystem::permissions(root, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add);
-        std::filesystem::remove_all(root);
+        folder.reset();
     }
 
     void PlugUsbDrive() { std::filesystem::create_directories(root / "Hard Disk"); }
@@ -56,5 +56,6 @@ protected:
         return names;
     }
 
+    std::optional<testsupport::TempFolder> folder;
     std::filesystem::path root;
 };

@@ -3,6 +3,7 @@
 #include "DataFolderFixture.h"
 
 #include "platform/kernel/Kernel.h"
+#include "support/TempFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,9 +52,8 @@ TEST_F(DataFolder, FifoOnADriveCannotBeOpenedAndIsReplacedWhenWritten)
 
 TEST_F(DataFolder, HostFilesFollowNoLinkBelowTheDataFolder)
 {
-    char tmpl[] = "/tmp/ze-fs-out-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-    const stdfs::path outside = tmpl;
+    const testsupport::TempFolder outsideFolder("ze-fs-out");
+    const stdfs::path& outside = outsideFolder.Path();
     std::ofstream(outside / "analog0.eeprom") << "outside";
     stdfs::create_directory_symlink(outside, root / "board");
     stdfs::create_directories(root / "dev");
@@ -92,7 +92,6 @@ TEST_F(DataFolder, HostFilesFollowNoLinkBelowTheDataFolder)
     std::string why = "x";
     EXPECT_FALSE(ReadHostFile(root / "made/none.txt", 10, &why));
     EXPECT_EQ("", why);
-    stdfs::remove_all(outside);
 }
 
 TEST_F(DataFolder, HostFileLargerThanItsBoundIsRefused)

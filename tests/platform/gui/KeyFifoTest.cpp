@@ -3,6 +3,7 @@
 
 #include "platform/gui/KeyFifo.h"
 #include "platform/text/CString.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -33,9 +34,6 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        char tmpl[] = "/tmp/ze-key-fifo-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         path = (dir / "dev" / "keys").string();
         wnd.Create(nullptr, L"", WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 1);
         wnd.SetFocus();
@@ -44,8 +42,6 @@ protected:
     {
         fifo.Close();
         wnd.DestroyWindow();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
         GuiTest::TearDown();
     }
     // As `echo ... > keys` does: open, write, close.
@@ -67,7 +63,8 @@ protected:
         }
     }
 
-    fs::path dir;
+    testsupport::TempFolder folder{"ze-key-fifo"};
+    const fs::path dir = folder.Path();
     std::string path;
     KeyWnd wnd;
     KeyFifo fifo;

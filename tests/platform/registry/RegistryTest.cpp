@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/fs/FileSystem.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,6 @@ class Registry : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/ze-reg-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-        root = tmpl;
         platform::fs::SetDataRoot(root);
         platform::registry::Reload();
     }
@@ -30,7 +28,6 @@ protected:
         platform::fs::fault::ClearWriteFailure();
         platform::fs::SetDataRoot({});
         platform::registry::Reload();
-        std::filesystem::remove_all(root);
     }
     std::string FileText()
     {
@@ -50,7 +47,8 @@ protected:
         RegCloseKey(key);
     }
 
-    std::filesystem::path root;
+    testsupport::TempFolder folder{"ze-reg"};
+    const std::filesystem::path root = folder.Path();
 };
 } // namespace
 

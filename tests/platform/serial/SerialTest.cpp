@@ -1,6 +1,7 @@
 #include "platform/serial/Serial.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -449,9 +450,8 @@ TEST_F(SerialPort, RealDeviceIsOpenedAndSetRaw)
 
 TEST_F(SerialPort, ConfigureLinksTheSlaveInTheDataFolder)
 {
-    char tmpl[] = "/tmp/ze-serial-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(tmpl));
-    std::filesystem::path root = tmpl;
+    const testsupport::TempFolder folder("ze-serial");
+    const std::filesystem::path& root = folder.Path();
     platform::fs::SetDataRoot(root);
     // A link an earlier run left for a port that is now absent goes away.
     std::filesystem::create_directories(root / "dev");
@@ -473,7 +473,6 @@ TEST_F(SerialPort, ConfigureLinksTheSlaveInTheDataFolder)
     EXPECT_NE(std::string::npos, printed.find("COM5: " + com5));
     EXPECT_EQ(std::string::npos, printed.find("COM2"));
     platform::fs::SetDataRoot({});
-    std::filesystem::remove_all(root);
     platform::serial::Configure(L"COM2:", "pty");
 }
 

@@ -9,6 +9,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Kernel.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,8 @@ namespace fs = std::filesystem;
 TEST(CalibrationStartUp, EachCountedChannelGetsItsStepObjectInTheDataMap)
 {
     platform::clock::SetSimulated(true);
-    char tmpl[] = "/tmp/calib-startup-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path root = tmpl;
+    const testsupport::TempFolder folder("calib-startup");
+    const fs::path& root = folder.Path();
     fs::create_directories(root / "Flash");
     platform::fs::SetDataRoot(root);
     board::BoardConfig config;
@@ -58,7 +58,5 @@ TEST(CalibrationStartUp, EachCountedChannelGetsItsStepObjectInTheDataMap)
         std::this_thread::yield();
     CloseHandle(ev);
     platform::fs::SetDataRoot({});
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 } // namespace
