@@ -1,5 +1,6 @@
 // A host sets up a channel and reads the light the board's configuration shines on it.
 #include "e2e/Instrument.h"
+#include "support/Eventually.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -74,9 +75,20 @@ TEST_F(MeasurementTest, EveryReadingAfterAUnitChangeIsInTheNewUnit)
     } changes[] = {{"6", 10 * std::log10(0.0005) + 30, 0.05}, {"2", 0.0005, 0.0005 * 0.01}};
     for (const auto& c : changes)
     {
+        const double before = Number(com2().Query("PM:P?"));
         com2().Send(std::string("PM:UNITS ") + c.units + "\r");
         ASSERT_EQ(com2().Query("PM:UNITS?"), c.units);
-        ::poll(nullptr, 0, 50); // the next interrupt's reading
+        // The first reading made since the change: this light's readings in the two units
+        // are far apart, while the old unit's own drift stays well inside a tenth.
+        double first = before;
+        ASSERT_TRUE(testsupport::Eventually(
+            [&]
+            {
+                first = Number(com2().Query("PM:P?"));
+                return std::fabs(first - before) > 0.1 * std::fabs(before);
+            }))
+            << "units " << c.units << ": the reading stays " << first;
+        ASSERT_NEAR(first, c.expected, c.tolerance) << "units " << c.units << ", first reading";
         for (int i = 0; i < 20; ++i)
         {
             ASSERT_NEAR(Number(com2().Query("PM:P?")), c.expected, c.tolerance)
